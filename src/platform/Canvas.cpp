@@ -1,0 +1,215 @@
+#include "Canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Numbers.h"
+#include "Runtime.h"
+#include "Toolkit.h"
+
+namespace tobarin {
+
+namespace {
+
+bool insideClip(const Surface& s, int x, int y) {
+    return x >= 0 && y >= 0 && x < s.image.width && y < s.image.height && (!s.clip || s.clip->contains(x, y));
+}
+
+int toPixelsX(float twips) { return CLng(twips / Screen::TwipsPerPixelX()); }
+int toPixelsY(float twips) { return CLng(twips / Screen::TwipsPerPixelY()); }
+
+}  // namespace
+
+Canvas::Canvas(float left, float top, float width, float height, OLE_COLOR backColor, OLE_COLOR foreColor)
+    : left_(left), top_(top), width_(width), height_(height), backColor_(backColor), foreColor_(foreColor) {
+    surface_.owner = this;
+    resizeSurface();
+    Cls();
+}
+
+Canvas::~Canvas() {
+    destroyNative();
+    if (Runtime::running()) Runtime::get().forgetCanvas(this);
+}
+
+void Canvas::setLeft(float twips) {
+    left_ = twips;
+    geometryChanged();
+}
+void Canvas::setTop(float twips) {
+    top_ = twips;
+    geometryChanged();
+}
+void Canvas::setWidth(float twips) {
+    width_ = twips;
+    geometryChanged();
+}
+void Canvas::setHeight(float twips) {
+    height_ = twips;
+    geometryChanged();
+}
+void Canvas::Move(float left, float top) {
+    left_ = left;
+    top_ = top;
+    geometryChanged();
+}
+void Canvas::Move(float left, float top, float width, float height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    geometryChanged();
+}
+
+Rect Canvas::pixelGeometry() const {
+    const int x = toPixelsX(left_), y = toPixelsY(top_);
+    const int w = std::max(0, toPixelsX(width_)), h = std::max(0, toPixelsY(height_));
+    return Rect{x, y, x + w, y + h};
+}
+
+void Canvas::geometryChanged() {
+    resizeSurface();
+    if (hwnd_) Runtime::get().backend().setWindowGeometry(hwnd_, pixelGeometry());
+}
+
+void Canvas::resizeSurface() {
+    const Rect r = pixelGeometry();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    Image& old = surface_.image;
+    if (old.width == w && old.height == h) return;
+    Image next(w, h, ToPixel(backColor_));
+    const int cw = std::min(w, old.width), ch = std::min(h, old.height);
+    for (int y = 0; y < ch; ++y)
+        std::copy_n(old.pixels.begin() + static_cast<std::ptrdiff_t>(y) * old.width, cw,
+                    next.pixels.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    surface_.image = std::move(next);
+    markDirty();
+}
+
+void Canvas::setVisible(bool visible) {
+    visible_ = visible;
+    if (hwnd_) {
+        if (visible) flush();
+        Runtime::get().backend().setWindowVisible(hwnd_, visible);
+    }
+}
+
+void Canvas::setBackColor(OLE_COLOR colour) {
+    backColor_ = colour;
+    Cls();
+}
+
+void Canvas::setPicture(Picture picture) {
+    picture_ = std::move(picture);
+    const float x = currentX_, y = currentY_;
+    Cls();
+    currentX_ = x;
+    currentY_ = y;
+}
+
+void Canvas::Cls() {
+    std::fill(surface_.image.pixels.begin(), surface_.image.pixels.end(), ToPixel(backColor_));
+    if (picture_) {
+        const Image& p = *picture_;
+        const int w = std::min(p.width, surface_.image.width), h = std::min(p.height, surface_.image.height);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) surface_.image.at(x, y) = p.at(x, y) | 0xFF000000u;
+    }
+    currentX_ = 0;
+    currentY_ = 0;
+    markDirty();
+}
+
+float Canvas::TextWidth(const std::string& text) const {
+    const int px = Runtime::get().backend().textWidthPx(font_, text);
+    return static_cast<float>(px) * Screen::TwipsPerPixelX();
+}
+
+void Canvas::Print(const std::string& text) {
+    const int x = toPixelsX(currentX_), y = toPixelsY(currentY_);
+    Runtime::get().backend().drawText(surface_.image, surface_.clip ? &*surface_.clip : nullptr, x, y, font_,
+                                      ToPixel(foreColor_), text);
+    // The next Print starts at the left edge of the next line.
+    currentX_ = 0;
+    currentY_ += static_cast<float>(font_.sizePt * 20.0 * 1.25);
+    markDirty();
+}
+
+void Canvas::Line(float x1, float y1, float x2, float y2, OLE_COLOR colour) {
+    int x = toPixelsX(x1), y = toPixelsY(y1);
+    const int xe = toPixelsX(x2), ye = toPixelsY(y2);
+    const std::uint32_t px = ToPixel(colour);
+    const int dx = std::abs(xe - x), sx = x < xe ? 1 : -1;
+    const int dy = -std::abs(ye - y), sy = y < ye ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        if (insideClip(surface_, x, y)) surface_.image.at(x, y) = px;
+        if (x == xe && y == ye) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    markDirty();
+}
+
+void Canvas::PaintPicture(const Picture& picture, float x, float y) {
+    if (!picture) return;
+    const int ox = toPixelsX(x), oy = toPixelsY(y);
+    const Image& p = *picture;
+    for (int py = 0; py < p.height; ++py)
+        for (int px = 0; px < p.width; ++px)
+            if (insideClip(surface_, ox + px, oy + py)) surface_.image.at(ox + px, oy + py) = p.at(px, py) | 0xFF000000u;
+    markDirty();
+}
+
+bool Canvas::applyShape(std::optional<Region> shape) {
+    if (!hwnd_) return false;
+    if (!Runtime::get().backend().setWindowShape(hwnd_, shape ? &*shape : nullptr)) return false;
+    shape_ = std::move(shape);
+    return true;
+}
+
+void Canvas::markDirty() {
+    dirty_ = true;
+    if (Runtime::running()) Runtime::get().markDirty(this);
+}
+
+void Canvas::flush() {
+    if (!dirty_ || !hwnd_) return;
+    dirty_ = false;
+    if (hasOverlay()) {
+        Image composed = surface_.image;
+        composeOnto(composed);
+        Runtime::get().backend().presentWindow(hwnd_, composed);
+    } else {
+        Runtime::get().backend().presentWindow(hwnd_, surface_.image);
+    }
+}
+
+void Canvas::createNative(const WindowOptions& options) {
+    Backend& backend = Runtime::get().backend();
+    hwnd_ = backend.createWindow(options);
+    Runtime::get().registerCanvas(hwnd_, this);
+    if (shape_) backend.setWindowShape(hwnd_, &*shape_);
+    markDirty();
+}
+
+void Canvas::destroyNative() {
+    if (!hwnd_) return;
+    const HWND h = hwnd_;
+    hwnd_ = 0;
+    shape_.reset();
+    visible_ = false;
+    if (Runtime::running()) {
+        Runtime::get().unregisterCanvas(h);
+        Runtime::get().backend().destroyWindow(h);
+    }
+}
+
+}  // namespace tobarin

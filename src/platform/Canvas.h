@@ -1,0 +1,118 @@
+// A window with a persistent drawing surface: the common half of forms and picture boxes.
+// Geometry is held in twips (single precision) and turned into whole pixels for the backend;
+// every drawing call paints the surface, which is presented to the backend at the next flush.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Backend.h"
+#include "Image.h"
+#include "Region.h"
+#include "WinTypes.h"
+
+namespace tobarin {
+
+class Canvas;
+
+// What a device context is here: a canvas's surface plus the clip selected into it.
+struct Surface {
+    Canvas* owner = nullptr;
+    Image image;
+    std::optional<Region> clip;  // pixels of the surface; none means everything
+};
+
+class Canvas {
+public:
+    virtual ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HWND hWnd() const { return hwnd_; }
+
+    float left() const { return left_; }
+    float top() const { return top_; }
+    float width() const { return width_; }
+    float height() const { return height_; }
+    void setLeft(float twips);
+    void setTop(float twips);
+    void setWidth(float twips);
+    void setHeight(float twips);
+    void Move(float left, float top);
+    void Move(float left, float top, float width, float height);
+
+    bool visible() const { return visible_; }
+    virtual void setVisible(bool visible);
+
+    // Drawing surface.
+    bool autoRedraw() const { return autoRedraw_; }
+    void setAutoRedraw(bool on) { autoRedraw_ = on; }
+    Surface* hdc() { return &surface_; }
+    OLE_COLOR backColor() const { return backColor_; }
+    void setBackColor(OLE_COLOR colour);
+    OLE_COLOR foreColor() const { return foreColor_; }
+    void setForeColor(OLE_COLOR colour) { foreColor_ = colour; }
+    const FontSpec& font() const { return font_; }
+    void setFontName(const std::string& name) { font_.name = name; }
+    void setFontSize(float points) { font_.sizePt = points; }
+    void setFontBold(bool bold) { font_.bold = bold; }
+    float currentX() const { return currentX_; }
+    float currentY() const { return currentY_; }
+    void setCurrentX(float twips) { currentX_ = twips; }
+    void setCurrentY(float twips) { currentY_ = twips; }
+    const Picture& picture() const { return picture_; }
+    void setPicture(Picture picture);
+
+    // Clears the surface to BackColor (the background picture, if any, drawn again on top).
+    void Cls();
+    // Width of the text in the current font, in twips: whole pixels times TwipsPerPixelX.
+    float TextWidth(const std::string& text) const;
+    // Prints the text at CurrentX, CurrentY in ForeColor; then CurrentY moves to the next line.
+    void Print(const std::string& text);
+    // A one-pixel line between two points (twips), both ends included.
+    void Line(float x1, float y1, float x2, float y2, OLE_COLOR colour);
+    // The whole picture at its natural size with its top-left at x, y (twips), through the clip.
+    void PaintPicture(const Picture& picture, float x, float y);
+
+    // The window's shape as the window services last gave it (none: the whole rectangle).
+    const std::optional<Region>& windowShape() const { return shape_; }
+    // The surface's pixels.
+    const Image& pixels() const { return surface_.image; }
+
+    // Window services call these.
+    bool applyShape(std::optional<Region> shape);
+    void flush();  // presents the surface if it changed
+    // Input routed here by the runtime: a button went down at client pixels x, y.
+    virtual void handleMouseDown(int /*button*/, int /*shift*/, int /*xPx*/, int /*yPx*/) {}
+
+protected:
+    Canvas(float left, float top, float width, float height, OLE_COLOR backColor, OLE_COLOR foreColor);
+
+    void createNative(const WindowOptions& options);
+    void destroyNative();
+    bool hasNative() const { return hwnd_ != 0; }
+    // The pixel rectangle the geometry maps to (client pixels, relative to the container).
+    Rect pixelGeometry() const;
+    virtual void composeOnto(Image&) const {}  // lightweight controls drawn above the surface
+    virtual bool hasOverlay() const { return false; }
+    void markDirty();
+
+private:
+    void geometryChanged();
+    void resizeSurface();
+
+    HWND hwnd_ = 0;
+    float left_, top_, width_, height_;
+    bool visible_ = false;
+    bool autoRedraw_ = false;
+    OLE_COLOR backColor_, foreColor_;
+    FontSpec font_;
+    float currentX_ = 0, currentY_ = 0;
+    Picture picture_;
+    Surface surface_;
+    std::optional<Region> shape_;
+    bool dirty_ = true;
+};
+
+}  // namespace tobarin

@@ -1,0 +1,284 @@
+#include "Form.h"
+
+#include <algorithm>
+
+#include "Numbers.h"
+#include "Runtime.h"
+#include "Toolkit.h"
+
+namespace tobarin {
+
+namespace {
+
+std::vector<FormSlotBase*>& slotRegistry() {
+    static std::vector<FormSlotBase*> slots;
+    return slots;
+}
+
+int px(float twips, float tpp) { return CLng(twips / tpp); }
+
+void blend(Image& dst, int x, int y, std::uint32_t src) {
+    if (x < 0 || y < 0 || x >= dst.width || y >= dst.height) return;
+    const std::uint32_t a = src >> 24;
+    if (a == 0xFF) {
+        dst.at(x, y) = src;
+    } else if (a != 0) {
+        const std::uint32_t d = dst.at(x, y);
+        auto mix = [&](int shift) {
+            const std::uint32_t s = (src >> shift) & 0xFF, t = (d >> shift) & 0xFF;
+            return ((s * a + t * (255 - a)) / 255) << shift;
+        };
+        dst.at(x, y) = 0xFF000000u | mix(16) | mix(8) | mix(0);
+    }
+}
+
+void fillRect(Image& img, int l, int t, int r, int b, std::uint32_t colour) {
+    for (int y = std::max(0, t); y < std::min(b, img.height); ++y)
+        for (int x = std::max(0, l); x < std::min(r, img.width); ++x) img.at(x, y) = colour;
+}
+
+}  // namespace
+
+FormSlotBase::FormSlotBase() { slotRegistry().push_back(this); }
+FormSlotBase::~FormSlotBase() {
+    auto& s = slotRegistry();
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+}
+const std::vector<FormSlotBase*>& FormSlotBase::all() { return slotRegistry(); }
+
+void RetireForm(std::unique_ptr<Form> form) {
+    if (Runtime::running()) Runtime::get().retire(std::move(form));
+}
+
+Form::Form(FormDesign design)
+    : Canvas(design.left, design.top, design.width, design.height, design.backColor, design.foreColor),
+      name_(std::move(design.name)),
+      caption_(std::move(design.caption)),
+      borderStyle_(design.borderStyle),
+      showInTaskbar_(design.showInTaskbar),
+      startUpPosition_(design.startUpPosition),
+      icon_(std::move(design.icon)) {
+    setFontName(design.font.name);
+    setFontSize(static_cast<float>(design.font.sizePt));
+    setFontBold(design.font.bold);
+}
+
+Form::~Form() { discard(); }
+
+void Form::setCaption(std::string caption) {
+    caption_ = std::move(caption);
+    if (hWnd()) Runtime::get().backend().setWindowCaption(hWnd(), caption_);
+}
+
+void Form::setVisible(bool visible) {
+    if (visible && !shownOnce_) {
+        shownOnce_ = true;
+        if (startUpPosition_ == vbStartUpScreen) Move((Screen::Width() - width()) / 2, (Screen::Height() - height()) / 2);
+    }
+    Canvas::setVisible(visible);
+}
+
+void Form::Show(int style) {
+    setVisible(true);
+    if (style != vbModal) return;
+    Runtime& rt = Runtime::get();
+    rt.enter();
+    rt.pushModal(this);
+    rt.flushAll();
+    try {
+        rt.backend().runLoopUntil([this] { return !loaded_; });
+    } catch (...) {
+        rt.popModal(this);
+        rt.leave();
+        throw;
+    }
+    rt.popModal(this);
+    rt.leave();
+}
+
+void Form::PopupMenu(MenuItem& menu) {
+    Runtime& rt = Runtime::get();
+    std::vector<MenuEntry> entries;
+    for (const auto& item : menu.items()) entries.push_back({item->caption(), item->enabled()});
+    rt.flushAll();
+    const int chosen = rt.backend().popupMenu(entries, rt.backend().cursorPos());
+    if (chosen < 0 || chosen >= static_cast<int>(menu.items().size())) return;
+    MenuItem& item = *menu.items()[static_cast<std::size_t>(chosen)];
+    if (item.caption() != "-" && item.onClick) item.onClick();
+}
+
+PictureBox& Form::AddPictureBox(const std::string& name) {
+    PictureBoxDesign design;
+    design.name = name;
+    design.visible = false;  // a control added at run time starts hidden
+    PictureBox& box = addPictureBox(design);
+    box.createWindow();
+    return box;
+}
+
+PictureBox& Form::addPictureBox(PictureBoxDesign design) {
+    pictureBoxes_.push_back(std::make_unique<PictureBox>(*this, std::move(design)));
+    return *pictureBoxes_.back();
+}
+
+Timer& Form::addTimer(std::string name, int intervalMs, bool enabled) {
+    timers_.push_back(std::make_unique<Timer>(std::move(name), intervalMs, enabled));
+    timerList_.push_back(timers_.back().get());
+    return *timers_.back();
+}
+
+MenuItem& Form::addMenu(std::string name, std::string caption) {
+    menus_.push_back(std::make_unique<MenuItem>(std::move(name), std::move(caption)));
+    return *menus_.back();
+}
+
+Label& Form::addLabel(Label label) {
+    labels_.push_back(std::make_unique<Label>(std::move(label)));
+    return *labels_.back();
+}
+
+CommandButton& Form::addCommandButton(CommandButton button) {
+    buttons_.push_back(std::make_unique<CommandButton>(std::move(button)));
+    return *buttons_.back();
+}
+
+LineControl& Form::addLine(LineControl line) {
+    lines_.push_back(std::make_unique<LineControl>(std::move(line)));
+    return *lines_.back();
+}
+
+ImageControl& Form::addImage(ImageControl image) {
+    images_.push_back(std::make_unique<ImageControl>(std::move(image)));
+    return *images_.back();
+}
+
+void Form::loadNow(FormSlotBase* slot) {
+    Runtime& rt = Runtime::get();
+    rt.enter();
+    try {
+        slot_ = slot;
+        loaded_ = true;
+        rt.formLoaded(this);
+        WindowOptions options;
+        options.kind = borderStyle_ == vbBSNone ? WindowKind::Frameless : WindowKind::Dialog;
+        options.caption = caption_;
+        options.geometry = pixelGeometry();
+        options.icon = icon_;
+        createNative(options);
+        for (auto& box : pictureBoxes_) box->createWindow();
+        for (auto& timer : timers_) timer->start();
+        Form_Load();
+    } catch (...) {
+        rt.leave();
+        throw;
+    }
+    rt.leave();
+}
+
+void Form::unloadNow(int unloadMode) {
+    // A form whose unload is already under way is not unloaded a second time.
+    if (!loaded_ || unloading_) return;
+    unloading_ = true;
+    int cancel = 0;
+    Form_QueryUnload(cancel, unloadMode);
+    if (cancel != 0) {
+        unloading_ = false;
+        return;
+    }
+    discard();
+    if (FormSlotBase* slot = slot_) {
+        slot_ = nullptr;
+        slot->release();
+    }
+}
+
+void Form::discard() {
+    for (auto& timer : timers_) timer->stop();
+    for (auto& box : pictureBoxes_) box->destroyWindow();
+    destroyNative();
+    if (loaded_) {
+        loaded_ = false;
+        if (Runtime::running()) Runtime::get().formUnloaded(this);
+    }
+}
+
+void Form::keyDown(int key) {
+    if (key != 13) return;
+    for (auto& b : buttons_)
+        if (b->isDefault && b->onClick) {
+            b->onClick();
+            return;
+        }
+}
+
+void Form::handleMouseDown(int button, int shift, int xPx, int yPx) {
+    const float tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
+    if (button == vbLeftButton) {
+        for (auto& b : buttons_) {
+            const int l = px(b->left, tx), t = px(b->top, ty);
+            if (xPx >= l && xPx < l + px(b->width, tx) && yPx >= t && yPx < t + px(b->height, ty)) {
+                if (b->onClick) b->onClick();
+                return;
+            }
+        }
+    }
+    Form_MouseDown(button, shift, static_cast<float>(xPx) * tx, static_cast<float>(yPx) * ty);
+}
+
+bool Form::hasOverlay() const {
+    return !labels_.empty() || !buttons_.empty() || !lines_.empty() || !images_.empty();
+}
+
+void Form::composeOnto(Image& image) const {
+    Backend& backend = Runtime::get().backend();
+    const float tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
+    for (const auto& line : lines_) {
+        // Horizontal and vertical lines are all the forms use; others are drawn by their ends.
+        const int x1 = px(line->x1, tx), y1 = px(line->y1, ty), x2 = px(line->x2, tx), y2 = px(line->y2, ty);
+        const std::uint32_t colour = ToPixel(line->borderColor);
+        for (int w = 0; w < std::max(1, line->borderWidth); ++w) {
+            if (y1 == y2)
+                fillRect(image, std::min(x1, x2), y1 + w, std::max(x1, x2) + 1, y1 + w + 1, colour);
+            else
+                fillRect(image, x1 + w, std::min(y1, y2), x1 + w + 1, std::max(y1, y2) + 1, colour);
+        }
+    }
+    for (const auto& img : images_) {
+        if (!img->picture) continue;
+        const int ox = px(img->left, tx), oy = px(img->top, ty);
+        for (int y = 0; y < img->picture->height; ++y)
+            for (int x = 0; x < img->picture->width; ++x) blend(image, ox + x, oy + y, img->picture->at(x, y));
+    }
+    for (const auto& label : labels_) {
+        const int l = px(label->left, tx), t = px(label->top, ty);
+        const Region clip = Region::fromRect({l, t, l + px(label->width, tx), t + px(label->height, ty)});
+        backend.drawText(image, &clip, l, t, label->font, ToPixel(label->foreColor), label->caption);
+    }
+    for (const auto& b : buttons_) {
+        // A classic raised push button; the default button has an extra dark frame.
+        const int l = px(b->left, tx), t = px(b->top, ty), r = l + px(b->width, tx), bt = t + px(b->height, ty);
+        const std::uint32_t dark = 0xFF404040u, shadow = 0xFFA0A0A0u, light = 0xFFFFFFFFu;
+        fillRect(image, l, t, r, bt, ToPixel(vbButtonFace));
+        int i = 0;
+        if (b->isDefault) {
+            fillRect(image, l, t, r, t + 1, dark);
+            fillRect(image, l, bt - 1, r, bt, dark);
+            fillRect(image, l, t, l + 1, bt, dark);
+            fillRect(image, r - 1, t, r, bt, dark);
+            i = 1;
+        }
+        fillRect(image, l + i, t + i, r - i, t + i + 1, light);
+        fillRect(image, l + i, t + i, l + i + 1, bt - i, light);
+        fillRect(image, l + i, bt - i - 1, r - i, bt - i, dark);
+        fillRect(image, r - i - 1, t + i, r - i, bt - i, dark);
+        fillRect(image, l + i + 1, bt - i - 2, r - i - 1, bt - i - 1, shadow);
+        fillRect(image, r - i - 2, t + i + 1, r - i - 1, bt - i - 1, shadow);
+        const int w = backend.textWidthPx(b->font, b->caption);
+        const int h = CLng(b->font.sizePt * 96.0 / 72.0 * 1.25);
+        const Region clip = Region::fromRect({l + 2, t + 2, r - 2, bt - 2});
+        backend.drawText(image, &clip, l + ((r - l) - w) / 2, t + ((bt - t) - h) / 2, b->font, ToPixel(vbButtonText),
+                         b->caption);
+    }
+}
+
+}  // namespace tobarin

@@ -1,0 +1,94 @@
+// The running program: the backend it runs on, the loaded forms, the windows by handle, and
+// the dispatch of backend events to the forms. One runtime is current at a time.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+
+namespace tobarin {
+
+class Canvas;
+class Form;
+class Timer;
+
+class Runtime final : public BackendEvents {
+public:
+    // Makes a runtime current on the backend (which must outlive it).
+    static void start(Backend& backend, std::string title = "Tobarin");
+    // Drops every loaded form without running its handlers and forgets the backend.
+    static void stop();
+    static bool running();
+    static Runtime& get();
+
+    Backend& backend() { return backend_; }
+    const std::string& title() const { return title_; }
+
+    // Windows by handle.
+    void registerCanvas(HWND hwnd, Canvas* canvas);
+    void unregisterCanvas(HWND hwnd);
+    Canvas* canvas(HWND hwnd) const;
+    void registerTimer(int timerId, Timer* timer);
+    void unregisterTimer(int timerId);
+
+    // Loaded forms, in load order.
+    const std::vector<Form*>& loadedForms() const { return forms_; }
+    void formLoaded(Form* form);
+    void formUnloaded(Form* form);
+    void retire(std::unique_ptr<Form> form);
+
+    // Modal forms: while one is open, input to other windows is dropped.
+    void pushModal(Form* form);
+    void popModal(Form* form);
+
+    // Presents every surface that changed since the last flush.
+    void flushAll();
+    void markDirty(Canvas* canvas);
+    void forgetCanvas(Canvas* canvas);
+
+    // Event handlers and nested loops in progress; unloaded forms are deleted only when
+    // none is, so no handler ever runs on a deleted form.
+    void enter() { ++dispatchDepth_; }
+    void leave();
+    bool ended() const { return ended_; }
+    void markEnded() { ended_ = true; }
+
+    // The pointer's display counter: the pointer shows while it is 0 or more.
+    int showCursor(bool show);
+    int cursorCount() const { return cursorCount_; }
+
+    // Uniform numbers in [0, 1). Seeded once from a real source of randomness unless a test
+    // gives its own source.
+    float rnd();
+    void setRandomSource(std::function<float()> source) { random_ = std::move(source); }
+
+    // BackendEvents.
+    void mouseDown(HWND window, int button, int shift, int x, int y) override;
+    void closeRequested(HWND window) override;
+    void keyDown(HWND window, int key) override;
+    void timerFired(int timerId) override;
+
+private:
+    Runtime(Backend& backend, std::string title);
+    ~Runtime() override;
+    bool acceptsInput(HWND window) const;
+    void collectRetired();
+
+    Backend& backend_;
+    std::string title_;
+    std::vector<std::pair<HWND, Canvas*>> canvases_;
+    std::vector<std::pair<int, Timer*>> timers_;
+    std::vector<Form*> forms_;
+    std::vector<Form*> modal_;
+    std::vector<Canvas*> dirty_;
+    std::vector<std::unique_ptr<Form>> retired_;
+    int dispatchDepth_ = 0;
+    int cursorCount_ = 0;
+    bool ended_ = false;
+    std::function<float()> random_;
+};
+
+}  // namespace tobarin
