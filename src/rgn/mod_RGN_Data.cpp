@@ -1,0 +1,76 @@
+#include "mod_RGN_Data.h"
+
+#include <algorithm>
+
+namespace tobarin::mod_RGN_Data {
+
+namespace {
+
+#include "mod_RGN_Data_records.inc"
+
+void put32(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void putRect(std::uint8_t* at, const Rect& r) {
+    put32(at, static_cast<std::uint32_t>(r.left));
+    put32(at + 4, static_cast<std::uint32_t>(r.top));
+    put32(at + 8, static_cast<std::uint32_t>(r.right));
+    put32(at + 12, static_cast<std::uint32_t>(r.bottom));
+}
+
+// A record holding the rectangles, header filled in; the unused room stays zero.
+template <std::size_t Room>
+RGNRecord<Room> makeRecord(std::span<const Rect> rects) {
+    RGNRecord<Room> record;
+    if (rects.empty() || rects.size() > Room) return record;
+    Rect bound = rects.front();
+    for (const Rect& r : rects) {
+        bound.left = std::min(bound.left, r.left);
+        bound.top = std::min(bound.top, r.top);
+        bound.right = std::max(bound.right, r.right);
+        bound.bottom = std::max(bound.bottom, r.bottom);
+    }
+    std::uint8_t* p = record.bytes.data();
+    const auto count = static_cast<std::uint32_t>(rects.size());
+    put32(p, RGNRecord<Room>::kHeaderSize);
+    put32(p + 4, 1);  // RDH_RECTANGLES
+    put32(p + 8, count);
+    put32(p + 12, count * RGNRecord<Room>::kRectSize);
+    putRect(p + 16, bound);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        putRect(p + RGNRecord<Room>::kHeaderSize + RGNRecord<Room>::kRectSize * i, rects[i]);
+    return record;
+}
+
+// Every stored shape fits its room.
+constexpr bool fitsRoom(std::span<const std::span<const Rect>> shapes, std::size_t room) {
+    return std::all_of(shapes.begin(), shapes.end(),
+                       [room](std::span<const Rect> s) { return !s.empty() && s.size() <= room; });
+}
+static_assert(fitsRoom(kPictureRects, PICTURE_RECORD_ROOM));
+static_assert(fitsRoom(kTalkRects, TALK_RECORD_ROOM));
+
+}  // namespace
+
+const std::array<PictureRecord, 4>& StoredPictureShapes() {
+    static const std::array<PictureRecord, 4> records = [] {
+        std::array<PictureRecord, 4> r{};  // record 3 holds no shape
+        for (std::size_t i = 0; i < kPictureRects.size(); ++i)
+            r[i] = makeRecord<PICTURE_RECORD_ROOM>(kPictureRects[i]);
+        return r;
+    }();
+    return records;
+}
+
+const std::array<TalkRecord, 8>& StoredTalkShapes() {
+    static const std::array<TalkRecord, 8> records = [] {
+        std::array<TalkRecord, 8> r{};
+        for (std::size_t i = 0; i < kTalkRects.size(); ++i)
+            r[i] = makeRecord<TALK_RECORD_ROOM>(kTalkRects[i]);
+        return r;
+    }();
+    return records;
+}
+
+}  // namespace tobarin::mod_RGN_Data
