@@ -290,33 +290,6 @@ def check_shape(name, pixels, width, height, listed_rects, room):
 # Art. Each painter gets the shape's pixels and returns a colour for every one of them.
 
 
-def frac(v):
-    return v - math.floor(v)
-
-
-def boundary_distance(pixels, limit):
-    """Chessboard distance of every shape pixel from the nearest pixel outside the shape."""
-    dist = {}
-    frontier = [p for p in pixels
-                if any((p[0] + dx, p[1] + dy) not in pixels
-                       for dx in (-1, 0, 1) for dy in (-1, 0, 1))]
-    for p in frontier:
-        dist[p] = 1
-    level = 1
-    while frontier and level < limit:
-        level += 1
-        nxt = []
-        for x, y in frontier:
-            for dx in (-1, 0, 1):
-                for dy in (-1, 0, 1):
-                    q = (x + dx, y + dy)
-                    if q in pixels and q not in dist:
-                        dist[q] = level
-                        nxt.append(q)
-        frontier = nxt
-    return dist
-
-
 def melon_stripe(u, v, radius):
     """True where a wavy dark stripe of a melon's skin runs, for a point (u, v) of the unit disc
     seen from the side: each stripe follows a meridian, swinging to and fro along its length."""
