@@ -1,0 +1,54 @@
+#include "ProfileByteReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace tobarin {
+
+bool ProfileByteReader::Fill() {
+    if (len_ > 0) lastOfPreviousChunk_ = buffer_[len_ - 1];
+    chunkStart_ += len_;
+    pos_ = 0;
+    len_ = 0;
+    ssize_t n;
+    do {
+        n = ::read(fd_, buffer_.get(), kChunk);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) failed_ = true;
+    if (n <= 0) return false;
+    len_ = static_cast<std::size_t>(n);
+    if (!firstLineFeedSeen_) NoteFirstLineFeed();
+    return true;
+}
+
+void ProfileByteReader::NoteFirstLineFeed() {
+    const void* lf = std::memchr(buffer_.get(), '\n', len_);
+    if (lf == nullptr) return;
+    const std::size_t i = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - buffer_.get());
+    const int before = i > 0 ? buffer_[i - 1] : lastOfPreviousChunk_;
+    firstLineFeedSeen_ = true;
+    firstLineEndCrLf_ = before == '\r';
+}
+
+int ProfileByteReader::LastByte() const {
+    return pos_ > 0 ? buffer_[pos_ - 1] : lastOfPreviousChunk_;
+}
+
+ProfileByteReader::LineEnd ProfileByteReader::SkipLine() {
+    for (;;) {
+        if (pos_ == len_ && !Fill()) return {false, Offset()};
+        const void* lf = std::memchr(buffer_.get() + pos_, '\n', len_ - pos_);
+        if (lf == nullptr) {
+            pos_ = len_;
+            continue;
+        }
+        const std::size_t i = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - buffer_.get());
+        const int before = i > 0 ? buffer_[i - 1] : lastOfPreviousChunk_;
+        const std::uint64_t contentEnd = chunkStart_ + i - (before == '\r' ? 1 : 0);
+        pos_ = i + 1;
+        return {true, contentEnd};
+    }
+}
+
+}  // namespace tobarin

@@ -1,0 +1,120 @@
+#include "ProfileScanner.h"
+
+namespace tobarin {
+
+namespace {
+
+constexpr int kEnd = ProfileByteReader::kEnd;
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string_view TrimProfileBlanks(std::string_view text) {
+    while (!text.empty() && IsProfileBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsProfileBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+void ProfileScanner::SkipBlanks() {
+    while (IsProfileBlank(in_.Peek())) in_.Get();
+}
+
+void ProfileScanner::NoteContentLine(bool hitLineFeed) {
+    if (!inSection_) return;
+    insertAt_ = in_.Offset();
+    insertAfterUnterminated_ = !hitLineFeed;
+}
+
+ProfileScanner::Stop ProfileScanner::ReadName(int terminator, std::string_view target, bool& matched) {
+    // Blanks inside the name are held back until a later byte shows they are not trailing;
+    // a name that outgrows target cannot match, so nothing beyond that length is kept.
+    name_.clear();
+    blanks_.clear();
+    bool tooLong = false;
+    bool blanksOverflow = false;  // more held-back blanks than target has room for
+    for (;;) {
+        const int c = in_.Get();
+        if (c == kEnd || c == '\n' || c == terminator) {
+            matched = !tooLong && EqualIgnoringAsciiCase(name_, target);
+            if (c == kEnd) return Stop::End;
+            return c == '\n' ? Stop::LineFeed : Stop::Terminator;
+        }
+        if (tooLong) continue;
+        if (IsProfileBlank(c)) {
+            if (name_.empty()) continue;
+            if (name_.size() + blanks_.size() < target.size()) blanks_.push_back(static_cast<char>(c));
+            else blanksOverflow = true;
+            continue;
+        }
+        if (blanksOverflow || name_.size() + blanks_.size() >= target.size()) {
+            tooLong = true;
+            continue;
+        }
+        name_ += blanks_;
+        blanks_.clear();
+        name_.push_back(static_cast<char>(c));
+    }
+}
+
+bool ProfileScanner::FindKey() {
+    for (;;) {
+        const std::uint64_t lineStart = in_.Offset();
+        SkipBlanks();
+        const int c = in_.Peek();
+        if (c == kEnd) return false;
+        if (c == '\n' || c == '\r') {
+            in_.Get();
+            const int next = in_.Peek();
+            if (c == '\n') continue;
+            if (next == '\n' || next == kEnd) {
+                in_.SkipLine();
+                continue;
+            }
+            NoteContentLine(in_.SkipLine().hitLineFeed);
+            continue;
+        }
+        if (c == '[') {
+            in_.Get();
+            SkipBlanks();
+            bool matched = false;
+            const Stop stop = ReadName(']', section_, matched);
+            if (stop != Stop::Terminator) {
+                NoteContentLine(stop == Stop::LineFeed);
+                continue;
+            }
+            const bool hitLineFeed = in_.SkipLine().hitLineFeed;
+            if (inSection_) {
+                inSection_ = false;
+                return false;
+            }
+            if (matched && !sectionFound_) {
+                sectionFound_ = inSection_ = true;
+                NoteContentLine(hitLineFeed);
+            }
+            continue;
+        }
+        if (c == ';' || !inSection_) {
+            NoteContentLine(in_.SkipLine().hitLineFeed);
+            continue;
+        }
+        bool matched = false;
+        const Stop stop = ReadName('=', key_, matched);
+        if (stop == Stop::Terminator && matched) {
+            SkipBlanks();
+            keyLineStart_ = lineStart;
+            return true;
+        }
+        NoteContentLine(stop == Stop::Terminator ? in_.SkipLine().hitLineFeed : stop == Stop::LineFeed);
+    }
+}
+
+}  // namespace tobarin

@@ -1,0 +1,88 @@
+// Any settings file: reading never fails the buffer contract and a smaller buffer gets a prefix
+// of what a larger one gets; a write reads back exactly and leaves other keys as they were.
+// The same bytes go through the lenient number reading.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "Numbers.h"
+#include "Profile.h"
+
+namespace {
+
+// One file in a private folder under $TMPDIR, removed when the fuzzer exits.
+const std::string& FuzzFile() {
+    static const std::string path = [] {
+        const char* base = std::getenv("TMPDIR");
+        static std::string folder = std::string(base != nullptr ? base : "/tmp") + "/profile_fuzz.XXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
+        return folder + "/fuzz.ini";
+    }();
+    return path;
+}
+
+void Check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "profile_fuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+std::string Read(const char* section, const char* key, std::uint32_t size) {
+    std::vector<char> buffer(size + 1, '#');
+    const std::uint32_t n =
+        tobarin::GetPrivateProfileStringA(section, key, "dflt", buffer.data(), size, FuzzFile().c_str());
+    Check(n < size && buffer[n] == '\0', "result does not fit the buffer");
+    Check(buffer[size] == '#', "wrote past the buffer");
+    return std::string(buffer.data(), n);
+}
+
+// The value with a buffer big enough for any line of the input, checked against small buffers.
+std::string ReadAllSizes(const char* section, const char* key, std::size_t inputSize) {
+    const std::string full = Read(section, key, static_cast<std::uint32_t>(inputSize + 16));
+    for (std::uint32_t size : {1u, 2u, 3u, 8u, 511u}) {
+        const std::string cut = Read(section, key, size);
+        Check(full.compare(0, cut.size(), cut) == 0 && cut.size() == std::min<std::size_t>(full.size(), size - 1),
+              "a small buffer does not get a prefix of the value");
+    }
+    return full;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    (void)tobarin::Val(input);
+
+    std::FILE* out = std::fopen(FuzzFile().c_str(), "wb");
+    if (out == nullptr) std::abort();
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+
+    const std::string hit = ReadAllSizes("DATA", "HIT", size);
+    const std::string best = ReadAllSizes("data", "mhit", size);
+    ReadAllSizes("", "", size);
+    (void)tobarin::Val(hit);
+    (void)tobarin::Val(best);
+
+    // A value taken from the input itself: any bytes up to a line end or NUL.
+    std::string value(input.substr(0, std::min<std::size_t>(size, 40)));
+    value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+    Check(tobarin::WritePrivateProfileStringA("DATA", "HIT", value.c_str(), FuzzFile().c_str()), "write refused");
+    Check(ReadAllSizes("DATA", "HIT", size + value.size() + 2) == value, "written value does not read back");
+    Check(ReadAllSizes("DATA", "MHIT", size + value.size() + 2) == best, "another key changed");
+
+    Check(tobarin::WritePrivateProfileStringA("DATA", "HIT", nullptr, FuzzFile().c_str()), "removal refused");
+    Check(ReadAllSizes("DATA", "MHIT", size + value.size() + 2) == best, "removal changed another key");
+    return 0;
+}

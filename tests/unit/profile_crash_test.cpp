@@ -1,0 +1,126 @@
+// A writer killed at random moments never leaves a torn settings file: whatever remains under the
+// file's name is a complete record that the writer wrote.
+#include "Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using tobarin::GetPrivateProfileStringA;
+using tobarin::WritePrivateProfileStringA;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::path(testing::TempDir()) / "profile_crash_test.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int ReadNumber(const char* file, const char* key) {
+    char buffer[512];
+    const std::uint32_t n = GetPrivateProfileStringA("DATA", key, "", buffer, 511, file);
+    int value = 0;
+    std::from_chars(buffer, buffer + n, value);
+    return value;
+}
+
+// What the game does after each hit: the current streak, then the best one. Runs until killed.
+[[noreturn]] void SaveRecordsForever(const char* file) {
+    const pid_t parent = ::getppid();
+    for (int hit = ReadNumber(file, "HIT") + 1; ::getppid() == parent; ++hit) {
+        const std::string text = std::to_string(hit);
+        WritePrivateProfileStringA("DATA", "HIT", text.c_str(), file);
+        WritePrivateProfileStringA("DATA", "MHIT", text.c_str(), file);
+    }
+    ::_exit(0);
+}
+
+struct Record {
+    int hit;
+    int best;
+};
+
+// The only forms the file may have: the record exactly as written, nothing more or less.
+testing::AssertionResult ParseRecord(const std::string& bytes, Record& record) {
+    const std::string head = "[DATA]\r\nHIT=";
+    const std::size_t hitEnd = bytes.find("\r\nMHIT=");
+    if (bytes.compare(0, head.size(), head) != 0 || hitEnd == std::string::npos || bytes.size() < 2 ||
+        bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
+        return testing::AssertionFailure() << "not a complete record: \"" << bytes << '"';
+    }
+    const char* hit = bytes.data() + head.size();
+    const char* best = bytes.data() + hitEnd + 7;
+    const char* end = bytes.data() + bytes.size() - 2;
+    const auto h = std::from_chars(hit, bytes.data() + hitEnd, record.hit);
+    const auto b = std::from_chars(best, end, record.best);
+    if (h.ptr != bytes.data() + hitEnd || b.ptr != end || h.ec != std::errc() || b.ec != std::errc()) {
+        return testing::AssertionFailure() << "torn numbers: \"" << bytes << '"';
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(ProfileCrashTest, KilledWriterLeavesCompleteRecord) {
+    TempDir dir;
+    const fs::path file = dir.path() / "tobarin.ini";
+    ASSERT_TRUE(WritePrivateProfileStringA("DATA", "HIT", "0", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("DATA", "MHIT", "0", file.c_str()));
+
+    std::mt19937 rng(1234);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
+    Record last{0, 0};
+    for (int round = 0; round < 200; ++round) {
+        const int delay = delayUs(rng);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) SaveRecordsForever(file.c_str());
+        ::usleep(static_cast<useconds_t>(delay));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        Record now{};
+        ASSERT_TRUE(ParseRecord(ReadBytes(file), now)) << "round " << round;
+        // HIT goes first, then MHIT with the same number: the best streak either stayed as it was
+        // or is the current one or one behind it, and nothing goes back.
+        EXPECT_TRUE(now.best == last.best || now.best == now.hit || now.best == now.hit - 1)
+            << now.hit << ' ' << now.best;
+        EXPECT_LE(now.best, now.hit);
+        EXPECT_GE(now.hit, last.hit);
+        EXPECT_GE(now.best, last.best);
+        last = now;
+    }
+    EXPECT_GT(last.hit, 0) << "no write ever finished; the kills came too early to test anything";
+
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "tobarin.ini" || name.rfind("tobarin.ini.", 0) == 0) << name;
+    }
+}
+
+}  // namespace
