@@ -1,0 +1,51 @@
+// The working procedures of the shaped-window kit: shaping and painting windows with stored
+// shapes, the talk balloon, the settings file, and small pointer and form helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Canvas.h"
+#include "Form.h"
+#include "WinApi.h"
+
+namespace tobarin::mod_RGN_Proc {
+
+// DrawRGN flags.
+constexpr std::int32_t RGN_FIT = 1;    // size the target to the picture
+constexpr std::int32_t RGN_SHAPE = 2;  // give the target window the shape
+constexpr std::int32_t RGN_PAINT = 4;  // paint the picture through the shape
+
+// Balloon kinds: which bottom corner the tail hangs from.
+constexpr std::int32_t TALK_TAIL_LEFT = 0;
+constexpr std::int32_t TALK_TAIL_RIGHT = 1;
+
+// Shaped drawing. Offsets are twips from the target's top-left corner.
+void DrawRGN(std::int32_t id, Canvas& target, std::int32_t flags, std::int32_t x, std::int32_t y, bool combine);
+void ShowRGNPicture(std::int32_t index, Canvas& target, bool full);
+void ShapeRGNWindow(std::int32_t id, Canvas& target, std::int32_t x, std::int32_t y, bool combine);
+void PaintRGNPicture(std::int32_t index, Canvas& target, std::int32_t x, std::int32_t y);
+void FitRGNPictureSize(std::int32_t index, Canvas& target);
+// A new region from the stored record, moved by (x, y) twips; the caller owns it. An id outside
+// both tables throws std::out_of_range.
+HRGN CreateRGNFromData(std::int32_t id, std::int32_t x, std::int32_t y);
+void LoadRGNData();
+void LoadTalkRGNData();
+
+// Turns the host form into a talk balloon whose bottom edge lies on y (twips, screen).
+// A kind other than TALK_TAIL_LEFT or TALK_TAIL_RIGHT throws std::invalid_argument.
+void MakeRGNTalkWindow(FormSlotBase& host, const std::string& text, double x, double y, std::int32_t kind,
+                       bool keepFocus);
+
+// Settings file beside the executable.
+std::string IniFilePath();
+std::string ReadIniValue(const std::string& section, const std::string& key);
+void WriteIniValue(const std::string& section, const std::string& key, const std::string& value);
+
+// Pointer and form helpers.
+void WaitMs(double ms);
+void UnloadOtherForms(const std::string& name);
+std::int32_t GetCursorXTwips();
+std::int32_t GetCursorYTwips();
+
+}  // namespace tobarin::mod_RGN_Proc

@@ -1,0 +1,120 @@
+// The talk balloon: a host form cut to a speech bubble around one line of text, with a black
+// outline and a tail towards the anchor.
+#include <stdexcept>
+#include <string>
+
+#include "Numbers.h"
+#include "Toolkit.h"
+#include "WinApi.h"
+#include "mod_RGN_Data.h"
+#include "mod_RGN_Proc.h"
+
+namespace tobarin::mod_RGN_Proc {
+
+using namespace mod_RGN_Data;
+
+namespace {
+
+const std::string kBalloonCaption = "MakeRGNTalkWindowTitle";
+
+}  // namespace
+
+// The host is reached through host.touch() at every use: unloading it in the middle drops the
+// instance, and the next touch loads a fresh one.
+void MakeRGNTalkWindow(FormSlotBase& host, const std::string& text, double x, double y, std::int32_t kind,
+                       bool keepFocus) {
+    // The game only ever asks for the two kinds; any other is a programming error and is
+    // refused before the host is touched.
+    if (kind != TALK_TAIL_LEFT && kind != TALK_TAIL_RIGHT)
+        throw std::invalid_argument("MakeRGNTalkWindow: unknown balloon kind " + Str(kind));
+
+    host.touch().Cls();
+    if (!TalkShapesLoaded) {
+        LoadTalkRGNData();
+        TalkShapesLoaded = true;
+    }
+    // The balloon's top edge, one balloon height above the anchor.
+    y = y - 270;
+
+    // A host that carries a balloon is unloaded: the new one is built on a fresh load.
+    if (host.touch().caption() == kBalloonCaption) Unload(host.touch());
+    host.touch().setCaption(kBalloonCaption);
+    host.touch().setFontName("ＭＳ Ｐゴシック");
+    host.touch().setFontSize(8.25f);
+
+    // Sized to the text plus the two ends.
+    const float w = host.touch().TextWidth(text);
+    host.touch().setWidth(w + 120 + 105);
+    host.touch().setHeight(270);
+    const std::int32_t tx = CLng(Screen::TwipsPerPixelX());
+    const std::int32_t ty = CLng(Screen::TwipsPerPixelY());
+
+    // The outline box. A picture box added at run time sits at Left 0, Top 0 and is 1215 twips
+    // high, so it lies at the host's top-left corner and reaches below the balloon's 270 twips
+    // (and below its pixel height at any screen factor), which keeps the end outlines whole.
+    PictureBox& box = host.touch().AddPictureBox("MakeRGNTalkWindowWaku");
+    box.setWidth(w + 120 + 105);
+    box.setAppearance(0);
+    box.setBackColor(0);
+    box.setBorderStyle(0);
+    box.setAutoRedraw(true);
+    box.setVisible(true);
+    box.setContainer(host.touch());
+
+    host.touch().setBackColor(RGB(255, 255, 255));
+
+    // The host's ends, the straight middle between them, the ends' outlines on the box, and
+    // the top and bottom edge lines.
+    HRGN middle;
+    switch (kind) {
+        case TALK_TAIL_LEFT:
+            DrawRGN(TALK_PART_LEFT_TAIL, host.touch(), RGN_SHAPE, 0, 0, false);
+            DrawRGN(TALK_PART_RIGHT, host.touch(), RGN_SHAPE, CLng(w + 120), 0, true);
+            middle = CreateRectRgn(IntDiv(120, tx), 1, IntDiv(w, tx) + IntDiv(120, tx), 16);
+            DrawRGN(TALK_LINE_LEFT_TAIL, box, RGN_SHAPE, 0, 0, false);
+            DrawRGN(TALK_LINE_RIGHT, box, RGN_SHAPE, CLng(w + 120), 0, true);
+            host.touch().Line(120, static_cast<float>(ty), host.touch().width() - 105, static_cast<float>(ty), 0);
+            host.touch().Line(120, host.touch().height() - static_cast<float>(3 * ty), host.touch().width() - 105,
+                              host.touch().height() - static_cast<float>(3 * ty), 0);
+            break;
+        case TALK_TAIL_RIGHT:
+            DrawRGN(TALK_PART_LEFT, host.touch(), RGN_SHAPE, 0, 0, false);
+            DrawRGN(TALK_PART_RIGHT_TAIL, host.touch(), RGN_SHAPE, CLng(w + 105), 0, true);
+            middle = CreateRectRgn(IntDiv(105, tx), 1, IntDiv(w, tx) + IntDiv(120, tx), 16);
+            DrawRGN(TALK_LINE_LEFT, box, RGN_SHAPE, 0, 0, false);
+            DrawRGN(TALK_LINE_RIGHT_TAIL, box, RGN_SHAPE, CLng(w + 118), 0, true);
+            host.touch().Line(105, static_cast<float>(ty), host.touch().width() - 105, static_cast<float>(ty), 0);
+            host.touch().Line(105, host.touch().height() - static_cast<float>(3 * ty), host.touch().width() - 105,
+                              host.touch().height() - static_cast<float>(3 * ty), 0);
+            break;
+    }
+
+    // Join the middle to the ends; the window owns the result.
+    HRGN ends = CreateRectRgn(0, 0, 0, 0);
+    GetWindowRgn(host.touch().hWnd(), ends);
+    CombineRgn(middle, ends, middle, RGN_OR);
+    DeleteObject(ends);
+    SetWindowRgn(host.touch().hWnd(), std::move(middle), true);
+
+    // A tail on the right puts the balloon's right edge on the anchor.
+    if (kind == TALK_TAIL_RIGHT) x = x - host.touch().width();
+
+    host.touch().setForeColor(0);
+    host.touch().setCurrentY(52);
+    host.touch().setCurrentX(128);
+    host.touch().Print(text);
+
+    // Placed before it is shown, so that it is first seen in its place.
+    host.touch().Move(static_cast<float>(x), static_cast<float>(y));
+    const HWND f = GetForegroundWindow();
+    host.touch().Show();
+    if (f != 0) {
+        if (keepFocus)
+            SetForegroundWindow(f);
+        else
+            SetForegroundWindow(host.touch().hWnd());
+    }
+    DoEvents();
+}
+
+}  // namespace tobarin::mod_RGN_Proc
