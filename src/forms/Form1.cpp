@@ -1,0 +1,64 @@
+#include "Form1.h"
+
+#include "Form2.h"
+#include "Form3.h"
+#include "LauncherBalloon.h"
+#include "frmMenu.h"
+#include "mod_RGN_UserFunction.h"
+
+namespace tobarin {
+
+using namespace mod_RGN_UserFunction;
+
+FormSlot<Form1Class> Form1;
+
+namespace {
+
+FormDesign Form1Design() {
+    FormDesign d;
+    d.name = "Form1";
+    d.caption = "Form1";
+    d.borderStyle = vbBSNone;
+    d.showInTaskbar = false;
+    d.startUpPosition = vbStartUpWindowsDefault;
+    return d;
+}
+
+}  // namespace
+
+Form1Class::Form1Class() : Form(Form1Design()) {}
+
+void Form1Class::SetRecordLine() {
+    frmMenu->m_h.setCaption("現在" + Str(N_HIT) + " 最大" + Str(m_hit));
+}
+
+// Start-up: shape and place the launcher, load the record, greet the player.
+void Form1Class::Form_Load() {
+    ShowRGNPicture(PIC_RING, *this, true);
+    setLeft(0);
+    setTop(static_cast<float>(static_cast<double>(GetWorkAreaBottom()) - static_cast<double>(height())));
+    N_HIT = ValToInt32(ReadIniValue("DATA", "HIT"));
+    m_hit = ValToInt32(ReadIniValue("DATA", "MHIT"));
+    SetRecordLine();
+    ShowLauncherBalloon(TALK_GREETING);
+}
+
+void Form1Class::Form_MouseDown(int button, int /*shift*/, float /*x*/, float /*y*/) {
+    if (button == vbRightButton) {
+        PopupMenu(frmMenu->mpop);
+    }
+    if (button == vbLeftButton) {
+        // Start an attempt: the game screen's load sets it up and runs inside this handler.
+        Form3->setVisible(false);
+        DoEvents();
+        Form2->setVisible(true);
+    }
+}
+
+// Closing the launcher closes everything else and ends the program; it is never cancelled.
+void Form1Class::Form_QueryUnload(int& /*cancel*/, int /*unloadMode*/) {
+    UnloadOtherForms(name());
+    End();
+}
+
+}  // namespace tobarin

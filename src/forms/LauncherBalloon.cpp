@@ -1,0 +1,18 @@
+#include "LauncherBalloon.h"
+
+#include "Form1.h"
+#include "Form3.h"
+#include "mod_RGN_UserFunction.h"
+
+namespace tobarin {
+
+using namespace mod_RGN_UserFunction;
+
+void ShowLauncherBalloon(const std::string& text) {
+    // The anchor is read afresh every time: the launcher's right edge and its top.
+    const float x = Form1->left() + Form1->width();
+    const float y = Form1->top();
+    MakeRGNTalkWindow(Form3, text, x, y, TALK_TAIL_LEFT, false);
+}
+
+}  // namespace tobarin

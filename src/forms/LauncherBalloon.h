@@ -1,0 +1,15 @@
+// The launcher's balloon: every prompt of the game is a talk balloon on the balloon host Form3,
+// anchored at the launcher's top-right corner with its tail on the left.
+#pragma once
+
+#include <string>
+
+namespace tobarin {
+
+// The greeting that invites the player to click the swim ring.
+inline constexpr const char* TALK_GREETING = "浮き輪をクリックすれば開始です";
+
+// Rebuilds Form3 as a balloon with the text next to the launcher and brings it to the front.
+void ShowLauncherBalloon(const std::string& text);
+
+}  // namespace tobarin

@@ -1,0 +1,13 @@
+// The program: the launcher is the start-up form, and everything after its load happens in
+// event handlers until one of them ends the program.
+#include "DesktopBackend.h"
+#include "Form1.h"
+#include "Toolkit.h"
+
+int main(int argc, char** argv) {
+    using namespace tobarin;
+    auto backend = createDesktopBackend(argc, argv);
+    Runtime::start(*backend);
+    StartUp(Form1);
+    RunEventLoop();
+}
