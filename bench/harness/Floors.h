@@ -1,0 +1,35 @@
+// The floors that the harness times itself on the same server as the game: capturing the whole
+// screen (XShmGetImage and XGetImage), showing it in a full-screen window, and one walk to the
+// top-level window under the pointer.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tobarin::bench {
+
+struct CaptureFloors {
+    std::vector<double> shmMs;       // XShmGetImage of the whole root window
+    std::vector<double> getImageMs;  // XGetImage of the whole root window
+    std::vector<double> mapMs;       // map a full-screen window and put the captured picture in it
+};
+
+// reps of each; false (with why) when shared memory cannot be set up.
+bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::string& why);
+
+struct DescentFloor {
+    double cpuUs = 0;   // the harness's own CPU time per walk
+    double wallUs = 0;  // round trips included
+    int requests = 0;   // X requests one walk makes here
+    Window found = 0;   // the top-level window it ended at
+};
+
+// XQueryPointer on the root, XTranslateCoordinates down to the deepest window under the pointer,
+// then the parent walk (XQueryTree, at most 10 passes) up to the top-level window: what one
+// tick of the game's pointer watch asks of the server.
+DescentFloor measureDescent(Display* dpy, int reps);
+
+}  // namespace tobarin::bench

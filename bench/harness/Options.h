@@ -1,0 +1,31 @@
+// The harness's command line.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tobarin::bench {
+
+struct Options {
+    std::string game;          // the tobarin executable; empty or missing: its figures are n/a
+    std::string floorWindow;   // bench_floor_window
+    std::string kitCsv;        // bench_kit's CSV output, optional
+    std::string kitBaseline;   // recorded kit figures, optional
+    std::string logDir;        // where the programs' output goes; a temporary folder when empty
+    int width = 1920, height = 1080;
+    int startUpRuns = 12;      // per program, after one warm-up run each
+    int setUpAttempts = 5;
+    double cpuSeconds = 20;    // the tick and idle windows
+    std::set<std::string> only;  // measures to run; empty: all
+    // A command the game is started under (perf record ..., valgrind ...), for profiling only:
+    // the CPU and memory figures are then the wrapper's.
+    std::vector<std::string> wrap;
+
+    bool wants(const std::string& measure) const { return only.empty() || only.count(measure) > 0; }
+};
+
+// Parses argv; prints usage and exits on a malformed line.
+Options parseOptions(int argc, char** argv);
+
+}  // namespace tobarin::bench

@@ -1,0 +1,19 @@
+#include "Stage.h"
+
+namespace tobarin::bench {
+
+bool Stage::open(int width, int height, const std::string& executable, const std::string& logPath, bool withDamage,
+                 std::string& why, const std::vector<std::string>& wrapper) {
+    if (!sandbox.create(executable, why)) return false;
+    if (!xvfb.start(width, height, 10000, why)) return false;
+    if (!watch.connect(xvfb.display(), why)) return false;
+    if (withDamage && !watch.watchDamage(why)) return false;
+    if (!input.open(xvfb.display(), why)) return false;
+    // Everything the watch and the XTEST client asked for is in place before the program runs.
+    input.sync();
+    watch.pump(0);
+    startedAt = child.start(sandbox, xvfb.display(), logPath, why, wrapper);
+    return startedAt.has_value();
+}
+
+}  // namespace tobarin::bench

@@ -1,0 +1,29 @@
+// One fresh server with one program on it: the Xvfb, the watching client, the XTEST client,
+// and the program copied into its own folder and started after the watch is in place.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Child.h"
+#include "WindowWatch.h"
+#include "XInput.h"
+#include "Xvfb.h"
+
+namespace tobarin::bench {
+
+struct Stage {
+    Xvfb xvfb;
+    WindowWatch watch;
+    XInput input;
+    Sandbox sandbox;
+    Child child;
+    std::optional<double> startedAt;  // just before the program's fork
+
+    // Everything up to and including the program's start. withDamage also watches drawing.
+    bool open(int width, int height, const std::string& executable, const std::string& logPath, bool withDamage,
+              std::string& why, const std::vector<std::string>& wrapper = {});
+    ~Stage() { child.stop(); }
+};
+
+}  // namespace tobarin::bench
