@@ -1,0 +1,30 @@
+#include "DesktopBackend.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "QtBackend.h"
+#include "X11Services.h"
+
+namespace tobarin {
+
+std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv) {
+    auto x11 = X11Services::open();
+    if (!x11) {
+        std::fputs("tobarin: cannot open the X display; set DISPLAY or start an X server\n", stderr);
+        std::exit(1);
+    }
+    // The backend talks to the X server beside Qt, so Qt must use it too; and every size the core
+    // gives is in device pixels, which Qt's own scaling would change.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    auto app = std::make_unique<QApplication>(argc, argv);
+    // Qt installs its own handler while it connects; ours replaces it for the whole process.
+    X11Services::installTolerantErrorHandler();
+    return std::make_unique<QtBackend>(std::move(app), std::move(x11));
+}
+
+}  // namespace tobarin

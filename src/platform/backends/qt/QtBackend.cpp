@@ -1,0 +1,453 @@
+#include "QtBackend.h"
+
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QIcon>
+#include <QMimeData>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimerEvent>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "QtDialogs.h"
+#include "QtRegionConversion.h"
+
+namespace tobarin {
+
+namespace {
+
+// SM_CYCAPTION of a Windows desktop at 96 DPI.
+constexpr int kCaptionHeightPx = 23;
+
+// The flags are final at creation: changing them later makes Qt recreate the X window, which
+// would change the window's handle.
+Qt::WindowFlags flagsFor(WindowKind kind) {
+    switch (kind) {
+        case WindowKind::Frameless:
+            // Bypassing the window manager keeps the shaped windows exactly where the game puts
+            // them, in the order it raises them, without a frame, a taskbar entry or an owner.
+            return Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
+        case WindowKind::Dialog:
+            return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        case WindowKind::Child: return Qt::Widget;
+    }
+    return Qt::Window;
+}
+
+QImage toQImage(const Image& image) {
+    QImage out(image.width, image.height, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width, image.width,
+                    reinterpret_cast<std::uint32_t*>(out.scanLine(y)));
+    return out;
+}
+
+}  // namespace
+
+class QtBackend::TimerHost final : public QObject {
+public:
+    explicit TimerHost(QtBackend& owner) : owner_(owner) {}
+
+protected:
+    void timerEvent(QTimerEvent* event) override {
+        if (owner_.sink_) owner_.sink_->timerFired(event->timerId());
+    }
+
+private:
+    QtBackend& owner_;
+};
+
+QtBackend::QtBackend(std::unique_ptr<QApplication> app, std::unique_ptr<X11Services> x11)
+    : app_(std::move(app)),
+      x11_(std::move(x11)),
+      timers_(std::make_unique<TimerHost>(*this)),
+      fonts_(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (auto* x11App = app_->nativeInterface<QNativeInterface::QX11Application>()) x11_->setPeer(x11App->display());
+    QtFonts::installSubstitutions();
+    // Message boxes and menus in the font of a Japanese Windows desktop.
+    QApplication::setFont(fonts_.font(FontSpec{"ＭＳ Ｐゴシック", 9.0, false}));
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, timers_.get(),
+                     [this] { ++clipboardChanges_; });
+}
+
+QtBackend::~QtBackend() {
+    sink_ = nullptr;
+    std::vector<QPointer<QtWindow>> all;
+    for (auto& [hwnd, w] : windows_)
+        if (!w->parentWidget()) all.emplace_back(w);
+    for (auto& w : retired_) all.push_back(w);
+    for (auto& w : all) delete w.data();
+    windows_.clear();
+    retired_.clear();
+    timers_.reset();
+    app_.reset();
+}
+
+// ---- windows
+
+QtWindow* QtBackend::find(HWND window) const {
+    const auto it = windows_.find(window);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+bool QtBackend::isLive(const QtWindow& window) const { return find(window.handle()) == &window; }
+
+HWND QtBackend::createWindow(const WindowOptions& options) {
+    QWidget* parent = nullptr;
+    if (options.kind == WindowKind::Child) {
+        parent = find(options.parent);
+        if (!parent) return 0;
+    }
+    auto* w = new QtWindow(*this, options.kind, parent, flagsFor(options.kind));
+    const Rect& g = options.geometry;
+    const int width = std::max(0, g.right - g.left), height = std::max(0, g.bottom - g.top);
+    if (options.kind == WindowKind::Dialog) {
+        w->setFixedSize(width, height);
+        if (options.icon) w->setWindowIcon(QIcon(QPixmap::fromImage(toQImage(*options.icon))));
+    }
+    w->setGeometry(g.left, g.top, width, height);
+    if (options.kind != WindowKind::Child) w->setWindowTitle(QString::fromStdString(options.caption));
+    w->createNative();
+    windows_[w->handle()] = w;
+    return w->handle();
+}
+
+void QtBackend::destroyWindow(HWND window) {
+    QtWindow* w = find(window);
+    if (!w) return;
+    // Its handle is gone at once and it leaves the screen at once; the widget itself waits until
+    // no handler of it is running (the core may destroy a window from inside its own mouse-down).
+    for (QtWindow* child : w->findChildren<QtWindow*>()) windows_.erase(child->handle());
+    windows_.erase(window);
+    std::erase_if(aboveWindows_, [w](const QPointer<QWidget>& p) { return !p || p == w; });
+    w->hide();
+    retired_.emplace_back(w);
+    deleteRetiredWindows();
+}
+
+void QtBackend::deleteRetiredWindows() {
+    std::vector<QPointer<QtWindow>> ready;
+    std::erase_if(retired_, [&ready](const QPointer<QtWindow>& w) {
+        if (!w) return true;
+        if (w->busyInTree()) return false;
+        ready.push_back(w);
+        return true;
+    });
+    // Deleting a window deletes the windows inside it, whose pointers then read null.
+    for (const QPointer<QtWindow>& w : ready) delete w.data();
+}
+
+void QtBackend::windowGone(QtWindow& window) {
+    const auto it = windows_.find(window.handle());
+    if (it != windows_.end() && it->second == &window) windows_.erase(it);
+    std::erase_if(aboveWindows_, [&window](const QPointer<QWidget>& p) { return !p || p == &window; });
+}
+
+void QtBackend::setWindowGeometry(HWND window, const Rect& clientPx) {
+    QtWindow* w = find(window);
+    if (!w) return;
+    const int width = std::max(0, clientPx.right - clientPx.left), height = std::max(0, clientPx.bottom - clientPx.top);
+    if (w->kind() == WindowKind::Dialog) w->setFixedSize(width, height);
+    w->setGeometry(clientPx.left, clientPx.top, width, height);
+}
+
+bool QtBackend::setWindowShape(HWND window, const Region* shape) {
+    QtWindow* w = find(window);
+    if (!w || !x11_->hasShapeExtension()) return false;
+    if (!shape) {
+        w->clearMask();
+        x11_->syncPeer();
+        x11_->removeShape(static_cast<XWindow>(window));
+        return true;
+    }
+    if (shape->empty()) {
+        // Qt reads an empty mask as "no mask"; the X shape says "nothing shows" itself.
+        w->clearMask();
+        x11_->syncPeer();
+        x11_->setEmptyShape(static_cast<XWindow>(window));
+        return true;
+    }
+    w->setMask(toQRegion(*shape));
+    return true;
+}
+
+void QtBackend::setWindowVisible(HWND window, bool visible) {
+    QtWindow* w = find(window);
+    if (!w) return;
+    if (!visible) {
+        w->hide();
+        return;
+    }
+    if (w->kind() == WindowKind::Child) {
+        w->show();
+        return;
+    }
+    showTopLevel(*w);
+}
+
+void QtBackend::showTopLevel(QtWindow& w) {
+    if (w.kind() == WindowKind::Dialog && !w.isVisible()) {
+        // Read by the window manager when it maps the window; it drops them when the window is
+        // withdrawn, so every showing writes them again.
+        std::vector<std::string> states{"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+        if (w.topmost) states.emplace_back("_NET_WM_STATE_ABOVE");
+        x11_->syncPeer();
+        x11_->addStatesToUnmapped(static_cast<XWindow>(w.handle()), states);
+    }
+    // A window that is shown comes to the front and takes the keyboard, as on Windows.
+    w.show();
+    bringToFront(w);
+}
+
+void QtBackend::setWindowCaption(HWND window, const std::string& caption) {
+    if (QtWindow* w = find(window); w && w->isWindow()) w->setWindowTitle(QString::fromStdString(caption));
+}
+
+void QtBackend::setWindowTopmost(HWND window) {
+    QtWindow* w = find(window);
+    if (!w || !w->isWindow()) return;
+    w->topmost = true;
+    if (std::find(aboveWindows_.begin(), aboveWindows_.end(), w) == aboveWindows_.end()) aboveWindows_.emplace_back(w);
+    if (w->isVisible() && w->kind() == WindowKind::Dialog && windowManagerRunning())
+        x11_->requestState(static_cast<XWindow>(w->handle()), "_NET_WM_STATE_ABOVE");
+    restoreAboveWindows();
+}
+
+void QtBackend::presentWindow(HWND window, const Image& pixels) {
+    if (QtWindow* w = find(window)) w->present(pixels);
+}
+
+bool QtBackend::windowManagerRunning() { return x11_->windowManagerRunning(); }
+
+void QtBackend::raiseAboveOwnWindows(QWidget& window) {
+    if (!window.isVisible()) return;
+    window.raise();
+    if (!windowManagerRunning()) return;  // without one, the raise above is carried out as asked
+    // A window manager stacks the frame of a managed window among its own frames and may leave
+    // windows that bypass it above; ours go just below the frame instead.
+    x11_->syncPeer();
+    const XWindow frame = x11_->rootChildOf(static_cast<XWindow>(window.internalWinId()));
+    const std::vector<XWindow> order = x11_->stackingOrder();
+    const auto framePos = std::find(order.begin(), order.end(), frame);
+    if (framePos == order.end()) return;
+    for (auto it = framePos + 1; it != order.end(); ++it) {
+        QtWindow* ours = find(static_cast<HWND>(*it));
+        if (ours && ours->kind() == WindowKind::Frameless && ours->isVisible()) x11_->restackBelow(*it, frame);
+    }
+}
+
+void QtBackend::restoreAboveWindows() {
+    // Topmost dialogs first, then the open message box, which sits above everything.
+    const auto above = aboveWindows_;
+    for (const QPointer<QWidget>& w : above)
+        if (w) raiseAboveOwnWindows(*w);
+}
+
+// ---- pointer and the windows under it
+
+PixelPoint QtBackend::cursorPos() { return x11_->pointer(); }
+
+void QtBackend::setPointerVisible(bool visible) { x11_->setPointerVisible(visible); }
+
+HWND QtBackend::windowFromPoint(PixelPoint screenPx) {
+    x11_->syncPeer();
+    return static_cast<HWND>(x11_->deepestWindowAt(screenPx.x, screenPx.y));
+}
+
+HWND QtBackend::parentOf(HWND window) {
+    x11_->syncPeer();
+    return static_cast<HWND>(x11_->parentOf(static_cast<XWindow>(window)));
+}
+
+HWND QtBackend::foregroundWindow() {
+    x11_->syncPeer();
+    // The game's own windows bypass the window manager, which then does not know them as active:
+    // the keyboard focus tells. Otherwise the window manager's view, else the focus's top level.
+    const XWindow focus = x11_->inputFocus();
+    XWindow topLevel = focus;
+    for (XWindow up = focus; up; up = x11_->parentOf(up)) topLevel = up;
+    if (find(static_cast<HWND>(topLevel))) return static_cast<HWND>(topLevel);
+    if (const auto active = x11_->activeWindowHint()) return static_cast<HWND>(*active);
+    return static_cast<HWND>(topLevel);
+}
+
+void QtBackend::setForegroundWindow(HWND window) {
+    if (QtWindow* w = find(window)) {
+        if (w->window()->isVisible()) bringToFront(*w->window());
+        return;
+    }
+    x11_->syncPeer();
+    x11_->activate(static_cast<XWindow>(window));
+}
+
+void QtBackend::bringToFront(QWidget& topLevel) {
+    topLevel.raise();
+    // Qt stamps its focus requests with the time of the last event it saw, which the server
+    // ignores when another client moved the focus since; ours carries the current time. Qt's own
+    // request stays for a window manager that maps the window later.
+    topLevel.activateWindow();
+    x11_->syncPeer();
+    x11_->activate(static_cast<XWindow>(topLevel.internalWinId()));
+    restoreAboveWindows();
+}
+
+// ---- the screen
+
+ScreenMetrics QtBackend::screenMetrics() {
+    // Qt keeps the screen and the window manager's work area (_NET_WORKAREA) up to date from the
+    // server's notifications, so this costs no round trip: the core asks for it at every
+    // conversion between twips and pixels.
+    ScreenMetrics m;
+    m.captionHeightPx = kCaptionHeightPx;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return m;
+    const QRect g = screen->geometry();
+    m.widthPx = g.width();
+    m.heightPx = g.height();
+    m.twipsPerPixelX = 1440.0 / screen->logicalDotsPerInchX();
+    m.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY();
+    m.fullScreenClientHeightPx = screen->availableGeometry().height() - kCaptionHeightPx;
+    return m;
+}
+
+// ---- clipboard and the Print Screen key
+
+void QtBackend::pressPrintScreen() {
+    flushToServer();
+    printed_.reset();
+    // The last picture's memory is taken again when nobody holds it any more (the game clears the
+    // clipboard first): 8 MB at 1920x1080 that need not be faulted in afresh.
+    if (!shotBuffer_ || shotBuffer_.use_count() > 1) shotBuffer_ = std::make_shared<Image>();
+    if (!x11_->captureScreen(*shotBuffer_)) return;
+    const std::shared_ptr<Image>& shot = shotBuffer_;
+    // The clipboard's image shares the captured pixels: no copy, no conversion, until another
+    // program asks for them.
+    auto* keep = new Picture(shot);
+    const QImage image(reinterpret_cast<const uchar*>(shot->pixels.data()), shot->width, shot->height,
+                       static_cast<qsizetype>(shot->width) * 4, QImage::Format_RGB32,
+                       [](void* p) { delete static_cast<Picture*>(p); }, keep);
+    QGuiApplication::clipboard()->setImage(image);
+    printed_ = shot;
+    printedAtChange_ = clipboardChanges_;
+}
+
+void QtBackend::clearClipboard() {
+    printed_.reset();
+    QGuiApplication::clipboard()->clear();
+}
+
+Picture QtBackend::clipboardBitmap() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (printed_ && printedAtChange_ == clipboardChanges_ && clipboard->ownsClipboard()) return printed_;
+    printed_.reset();
+    const QImage image = clipboard->image();
+    if (image.isNull()) return nullptr;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    auto out = std::make_shared<Image>(argb.width(), argb.height());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
+        std::uint32_t* dst = out->pixels.data() + static_cast<std::ptrdiff_t>(y) * out->width;
+        for (int x = 0; x < argb.width(); ++x) dst[x] = src[x] | 0xFF000000u;
+    }
+    return out;
+}
+
+// ---- fonts
+
+int QtBackend::textWidthPx(const FontSpec& font, const std::string& utf8) { return fonts_.textWidthPx(font, utf8); }
+
+void QtBackend::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font, std::uint32_t pixel,
+                         const std::string& utf8) {
+    fonts_.drawText(target, clip, x, y, font, pixel, utf8);
+}
+
+// ---- loops and time
+
+int QtBackend::startTimer(int intervalMs) { return timers_->startTimer(std::max(0, intervalMs)); }
+
+void QtBackend::stopTimer(int timerId) {
+    if (timerId > 0) timers_->killTimer(timerId);
+}
+
+void QtBackend::flushToServer() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    x11_->syncPeer();
+}
+
+void QtBackend::processPendingEvents() {
+    deleteRetiredWindows();
+    // What Qt sent is carried out first, so that the events it caused are there to be taken.
+    x11_->syncPeer();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    flushToServer();
+    deleteRetiredWindows();
+}
+
+void QtBackend::sleepMs(int ms) {
+    flushToServer();
+    x11_->flush();
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void QtBackend::runLoopUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        deleteRetiredWindows();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    deleteRetiredWindows();
+}
+
+int QtBackend::messageBox(const std::string& text, const std::string& title, int style) {
+    flushToServer();
+    QPointer<QWidget> box;
+    const int answer = runMessageBox(text, title, style, [this, &box](QWidget& shown) {
+        box = &shown;
+        aboveWindows_.push_back(box);
+        bringToFront(shown);
+    });
+    std::erase_if(aboveWindows_, [&box](const QPointer<QWidget>& p) { return !p || p == box; });
+    return answer;
+}
+
+int QtBackend::popupMenu(const std::vector<MenuEntry>& entries, PixelPoint screenPx) {
+    flushToServer();
+    return runPopupMenu(entries, screenPx);
+}
+
+void QtBackend::endProgram() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+std::string QtBackend::executablePath() {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// ---- input from the windows
+
+void QtBackend::windowMouseDown(QtWindow& window, int button, int shift, int x, int y) {
+    if (sink_ && isLive(window)) sink_->mouseDown(window.handle(), button, shift, x, y);
+}
+
+void QtBackend::windowCloseRequested(QtWindow& window) {
+    if (sink_ && isLive(window) && window.isWindow()) sink_->closeRequested(window.handle());
+}
+
+void QtBackend::windowKeyDown(QtWindow& window, int key) {
+    if (sink_ && isLive(window)) sink_->keyDown(window.handle(), key);
+}
+
+}  // namespace tobarin

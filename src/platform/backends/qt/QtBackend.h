@@ -1,0 +1,106 @@
+// The game's window system on a Linux desktop: Qt 6 Widgets for windows, painting, fonts, the
+// clipboard, dialogs and loops; X11Services for what Qt cannot do (the window under a point, its
+// parents, hiding the pointer for the whole screen, the focus, a fast capture of the screen).
+#pragma once
+
+#include <QApplication>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Backend.h"
+#include "QtFonts.h"
+#include "QtWindow.h"
+#include "X11Services.h"
+
+namespace tobarin {
+
+class QtBackend final : public Backend, private QtWindowHost {
+public:
+    QtBackend(std::unique_ptr<QApplication> app, std::unique_ptr<X11Services> x11);
+    ~QtBackend() override;
+
+    void setEventSink(BackendEvents* sink) override { sink_ = sink; }
+
+    HWND createWindow(const WindowOptions& options) override;
+    void destroyWindow(HWND window) override;
+    void setWindowGeometry(HWND window, const Rect& clientPx) override;
+    bool setWindowShape(HWND window, const Region* shape) override;
+    void setWindowVisible(HWND window, bool visible) override;
+    void setWindowCaption(HWND window, const std::string& caption) override;
+    void setWindowTopmost(HWND window) override;
+    void presentWindow(HWND window, const Image& pixels) override;
+
+    PixelPoint cursorPos() override;
+    void setPointerVisible(bool visible) override;
+    HWND windowFromPoint(PixelPoint screenPx) override;
+    HWND parentOf(HWND window) override;
+    HWND foregroundWindow() override;
+    void setForegroundWindow(HWND window) override;
+
+    ScreenMetrics screenMetrics() override;
+
+    void pressPrintScreen() override;
+    void clearClipboard() override;
+    Picture clipboardBitmap() override;
+
+    int textWidthPx(const FontSpec& font, const std::string& utf8) override;
+    void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font, std::uint32_t pixel,
+                  const std::string& utf8) override;
+
+    int startTimer(int intervalMs) override;
+    void stopTimer(int timerId) override;
+    void processPendingEvents() override;
+    void sleepMs(int ms) override;
+    void runLoopUntil(const std::function<bool()>& done) override;
+    int messageBox(const std::string& text, const std::string& title, int style) override;
+    int popupMenu(const std::vector<MenuEntry>& entries, PixelPoint screenPx) override;
+    [[noreturn]] void endProgram() override;
+
+    std::string executablePath() override;
+
+private:
+    class TimerHost;
+
+    // QtWindowHost
+    void windowMouseDown(QtWindow& window, int button, int shift, int x, int y) override;
+    void windowCloseRequested(QtWindow& window) override;
+    void windowKeyDown(QtWindow& window, int key) override;
+    void windowGone(QtWindow& window) override;
+
+    QtWindow* find(HWND window) const;
+    bool isLive(const QtWindow& window) const;
+    // Lets paints that Qt still holds reach the server, and waits until it has them.
+    void flushToServer();
+    void deleteRetiredWindows();
+    void showTopLevel(QtWindow& window);
+    // Raises the top-level window and gives it the keyboard.
+    void bringToFront(QWidget& topLevel);
+    // Puts the window above the game's own windows that bypass the window manager.
+    void raiseAboveOwnWindows(QWidget& window);
+    // After any of the game's windows came to the front: the topmost ones and an open message
+    // box go back above it.
+    void restoreAboveWindows();
+    bool windowManagerRunning();
+
+    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<X11Services> x11_;
+    std::unique_ptr<TimerHost> timers_;
+    QtFonts fonts_;
+    BackendEvents* sink_ = nullptr;
+    std::unordered_map<HWND, QtWindow*> windows_;
+    // Destroyed windows wait here, hidden, until none of their handlers is running any more.
+    std::vector<QPointer<QtWindow>> retired_;
+    std::vector<QPointer<QWidget>> aboveWindows_;
+
+    // The last Print Screen, kept as it was taken for as long as the clipboard is still ours.
+    Picture printed_;
+    std::shared_ptr<Image> shotBuffer_;
+    unsigned clipboardChanges_ = 0;
+    unsigned printedAtChange_ = 0;
+};
+
+}  // namespace tobarin

@@ -1,0 +1,71 @@
+#include "QtFonts.h"
+
+#include "QtRegionConversion.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+namespace tobarin {
+
+namespace {
+
+struct Substitution {
+    const char* windowsName;
+    const char* debianName;
+};
+
+// Windows fonts and their metric-compatible or look-alike Debian fonts (fonts-ipafont-*,
+// fonts-liberation). Japanese text in a Latin family falls back to these through fontconfig.
+constexpr Substitution substitutions[] = {
+    {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},   {"ＭＳ ゴシック", "IPAGothic"},
+    {"MS Gothic", "IPAGothic"},       {"MS UI Gothic", "IPAPGothic"}, {"ＭＳ Ｐ明朝", "IPAPMincho"},
+    {"MS PMincho", "IPAPMincho"},     {"ＭＳ 明朝", "IPAMincho"},       {"MS Mincho", "IPAMincho"},
+    {"Times New Roman", "Liberation Serif"}, {"Arial", "Liberation Sans"}, {"MS Sans Serif", "Liberation Sans"},
+    {"Courier New", "Liberation Mono"},
+};
+
+}  // namespace
+
+void QtFonts::installSubstitutions() {
+    for (const Substitution& s : substitutions)
+        QFont::insertSubstitution(QString::fromUtf8(s.windowsName), QString::fromUtf8(s.debianName));
+}
+
+QFont QtFonts::font(const FontSpec& spec) const {
+    QFont f(QString::fromStdString(spec.name));
+    // Windows gives a font a whole number of pixels: the point size at the screen's DPI, rounded.
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.sizePt * dpi_ / 72.0))));
+    f.setBold(spec.bold);
+    return f;
+}
+
+const QFontMetrics& QtFonts::metrics(const FontSpec& spec) {
+    if (!cachedSpec_ || *cachedSpec_ != spec) {
+        cachedFont_ = font(spec);
+        cachedMetrics_.emplace(cachedFont_);
+        cachedSpec_ = spec;
+    }
+    return *cachedMetrics_;
+}
+
+int QtFonts::textWidthPx(const FontSpec& spec, const std::string& utf8) {
+    return metrics(spec).horizontalAdvance(QString::fromStdString(utf8));
+}
+
+void QtFonts::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& spec, std::uint32_t pixel,
+                       const std::string& utf8) {
+    if (target.width <= 0 || target.height <= 0 || utf8.empty()) return;
+    if (clip && clip->empty()) return;
+    const QFontMetrics& fm = metrics(spec);
+    // The core's 0xAARRGGBB words are QImage's ARGB32 layout: paint on them in place.
+    QImage surface(reinterpret_cast<uchar*>(target.pixels.data()), target.width, target.height,
+                   static_cast<qsizetype>(target.width) * 4, QImage::Format_ARGB32);
+    QPainter painter(&surface);
+    if (clip) painter.setClipRegion(toQRegion(*clip));
+    painter.setFont(cachedFont_);
+    painter.setPen(QColor::fromRgba(pixel));
+    painter.drawText(QPoint(x, y + fm.ascent()), QString::fromStdString(utf8));
+}
+
+}  // namespace tobarin

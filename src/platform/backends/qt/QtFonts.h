@@ -1,0 +1,37 @@
+// Fonts for the core's text: the Windows family names the game asks for resolved to the fonts a
+// Debian desktop has, sizes in points turned into whole pixels at the screen's logical DPI, widths
+// in whole pixels, and text drawn straight into the core's pixel buffers.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <optional>
+#include <string>
+
+#include "Backend.h"
+
+namespace tobarin {
+
+class QtFonts {
+public:
+    // Registers the family substitutions with Qt; call once the application object exists.
+    static void installSubstitutions();
+
+    explicit QtFonts(double logicalDpi) : dpi_(logicalDpi) {}
+
+    QFont font(const FontSpec& spec) const;
+    int textWidthPx(const FontSpec& spec, const std::string& utf8);
+    void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& spec, std::uint32_t pixel,
+                  const std::string& utf8);
+
+private:
+    const QFontMetrics& metrics(const FontSpec& spec);
+
+    double dpi_;
+    // The game measures and prints in one or two fonts; resolving a font is the slow part.
+    std::optional<FontSpec> cachedSpec_;
+    std::optional<QFontMetrics> cachedMetrics_;
+    QFont cachedFont_;
+};
+
+}  // namespace tobarin

@@ -1,0 +1,142 @@
+#include "QtWindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tobarin {
+
+class QtWindow::BusyScope {
+public:
+    explicit BusyScope(QtWindow& w) : w_(w) { ++w_.busy_; }
+    ~BusyScope() { --w_.busy_; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    QtWindow& w_;
+};
+
+QtWindow::QtWindow(QtWindowHost& host, WindowKind kind, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), host_(host), kind_(kind) {
+    // The widget always paints every pixel itself: no background erase in between (no flicker).
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    if (kind == WindowKind::Child) setAttribute(Qt::WA_NativeWindow);
+}
+
+QtWindow::~QtWindow() { host_.windowGone(*this); }
+
+void QtWindow::createNative() {
+    // winId() creates the X window now (and the parents' first); its id is the handle for good,
+    // since nothing changes the window flags afterwards (that would recreate the X window).
+    handle_ = static_cast<HWND>(winId());
+}
+
+void QtWindow::present(const Image& pixels) {
+    if (frame_.width() != pixels.width || frame_.height() != pixels.height)
+        frame_ = QImage(pixels.width, pixels.height, QImage::Format_RGB32);
+    if (!frame_.isNull()) {
+        // RGB32 holds the same words as the core's pixels, with alpha forced to FF as Qt requires.
+        for (int y = 0; y < pixels.height; ++y) {
+            auto* dst = reinterpret_cast<std::uint32_t*>(frame_.scanLine(y));
+            const std::uint32_t* src = pixels.pixels.data() + static_cast<std::ptrdiff_t>(y) * pixels.width;
+            for (int x = 0; x < pixels.width; ++x) dst[x] = src[x] | 0xFF000000u;
+        }
+    }
+    update();
+}
+
+bool QtWindow::busyInTree() const {
+    if (busy_ > 0) return true;
+    for (const QtWindow* child : findChildren<QtWindow*>())
+        if (child->busy_ > 0) return true;
+    return false;
+}
+
+void QtWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect all = rect();
+    if (!frame_.isNull()) painter.drawImage(0, 0, frame_);
+    // Before the first picture, or beyond a picture smaller than the window, the usual face colour.
+    const QColor face(0xF0, 0xF0, 0xF0);
+    if (frame_.width() < all.width()) painter.fillRect(frame_.width(), 0, all.width() - frame_.width(), all.height(), face);
+    if (frame_.height() < all.height())
+        painter.fillRect(0, frame_.height(), std::min(frame_.width(), all.width()), all.height() - frame_.height(), face);
+}
+
+namespace {
+
+int buttonOf(Qt::MouseButton b) {
+    switch (b) {
+        case Qt::LeftButton: return vbLeftButton;
+        case Qt::RightButton: return vbRightButton;
+        case Qt::MiddleButton: return vbMiddleButton;
+        default: return 0;
+    }
+}
+
+int shiftOf(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+}  // namespace
+
+void QtWindow::mousePressEvent(QMouseEvent* event) {
+    const int button = buttonOf(event->button());
+    if (!button) return;
+    const QPoint p = event->position().toPoint();
+    BusyScope busy(*this);
+    host_.windowMouseDown(*this, button, shiftOf(event->modifiers()), p.x(), p.y());
+}
+
+// The second press of a double click is a press like any other for the core.
+void QtWindow::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void QtWindow::keyPressEvent(QKeyEvent* event) {
+    const int key = virtualKeyOf(event->key());
+    if (!key) return;
+    BusyScope busy(*this);
+    host_.windowKeyDown(*this, key);
+}
+
+void QtWindow::closeEvent(QCloseEvent* event) {
+    // The core decides whether and how the window goes away.
+    event->ignore();
+    BusyScope busy(*this);
+    host_.windowCloseRequested(*this);
+}
+
+int virtualKeyOf(int qtKey) {
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 0x70 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+        case Qt::Key_Backspace: return 8;
+        case Qt::Key_Tab: return 9;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return Key::Return;
+        case Qt::Key_Shift: return 16;
+        case Qt::Key_Control: return 17;
+        case Qt::Key_Alt: return 18;
+        case Qt::Key_Pause: return 19;
+        case Qt::Key_Escape: return Key::Escape;
+        case Qt::Key_Space: return Key::Space;
+        case Qt::Key_PageUp: return 33;
+        case Qt::Key_PageDown: return 34;
+        case Qt::Key_End: return 35;
+        case Qt::Key_Home: return 36;
+        case Qt::Key_Left: return 37;
+        case Qt::Key_Up: return 38;
+        case Qt::Key_Right: return 39;
+        case Qt::Key_Down: return 40;
+        case Qt::Key_Print: return 44;
+        case Qt::Key_Insert: return 45;
+        case Qt::Key_Delete: return 46;
+        default: return 0;
+    }
+}
+
+}  // namespace tobarin

@@ -1,0 +1,99 @@
+// What the desktop backend asks of the X server directly, where Qt has no call for it: the window
+// tree under a point, the pointer, the keyboard focus and the window manager's hints. It runs on an
+// Xlib connection of its own, so that its requests and errors never mix with Qt's. No Xlib type
+// leaks out of this header: the X headers' macros clash with Qt's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+#include "Image.h"
+
+struct _XDisplay;
+
+namespace tobarin {
+
+// An X window id (an XID; ids fit in 29 bits, so they also fit a HWND).
+using XWindow = unsigned long;
+
+class X11ScreenCapture;
+
+class X11Services {
+public:
+    // Opens the display named by $DISPLAY; nullptr when there is none.
+    static std::unique_ptr<X11Services> open();
+    ~X11Services();
+    X11Services(const X11Services&) = delete;
+    X11Services& operator=(const X11Services&) = delete;
+
+    // Replaces the process's Xlib error handler with one that lets a failed request pass (a foreign
+    // window that vanished while we looked at it gives BadWindow; that is not fatal).
+    static void installTolerantErrorHandler();
+
+    // The connection Qt draws through. syncPeer() waits until the server has carried out every
+    // request Qt sent so far, so that what we query next already sees Qt's windows as they are.
+    void setPeer(_XDisplay* qtDisplay) { peer_ = qtDisplay; }
+    void syncPeer();
+    void flush();
+
+    XWindow root() const { return root_; }
+    PixelPoint pointer();
+    // The deepest mapped window that holds the screen point; shapes are honoured by the server.
+    // 0 when the point is off the screen.
+    XWindow deepestWindowAt(int x, int y);
+    // The parent, or 0 at a top-level client: one whose parent is the root, or that carries
+    // WM_STATE (a window manager's frame is not a parent of its client).
+    XWindow parentOf(XWindow window);
+    // The child of the root that holds the window (a client's frame under a window manager).
+    XWindow rootChildOf(XWindow window);
+    void setPointerVisible(bool visible);
+
+    // Whether an EWMH window manager runs, and whether it supports a hint (_NET_ACTIVE_WINDOW, ...).
+    bool windowManagerRunning();
+    bool windowManagerSupports(const char* atomName);
+    // The window manager's _NET_ACTIVE_WINDOW, when one runs and supports it.
+    std::optional<XWindow> activeWindowHint();
+    // The window holding the keyboard focus; 0 for none or PointerRoot.
+    XWindow inputFocus();
+    // Makes the window the active one: through the window manager when it has _NET_ACTIVE_WINDOW
+    // and manages the window, else by raising it and giving it the keyboard focus. The request
+    // carries the server's current time, so that it is never older than the focus it replaces.
+    void activate(XWindow window);
+    bool hasWmState(XWindow window);
+
+    // _NET_WM_STATE: added to the property of a withdrawn window (read by the window manager when
+    // it maps it), or asked of the window manager for a mapped one.
+    void addStatesToUnmapped(XWindow window, const std::vector<std::string>& states);
+    void requestState(XWindow window, const std::string& state);
+
+    // The X bounding shape beyond what Qt can say: an empty one (the window shows nothing and takes
+    // no input), or none at all. False without the SHAPE extension.
+    bool hasShapeExtension();
+    void setEmptyShape(XWindow window);
+    void removeShape(XWindow window);
+
+    // Stacking among the children of the root, bottom to top.
+    std::vector<XWindow> stackingOrder();
+    void restackBelow(XWindow window, XWindow sibling);
+    void raise(XWindow window);
+
+    PixelPoint screenSize();
+
+    // A picture of the whole screen (the root window), alpha FF.
+    bool captureScreen(Image& out);
+
+private:
+    explicit X11Services(_XDisplay* display);
+    unsigned long atom(const char* name);
+
+    _XDisplay* display_ = nullptr;
+    _XDisplay* peer_ = nullptr;
+    XWindow root_ = 0;
+    std::unique_ptr<X11ScreenCapture> capture_;
+};
+
+}  // namespace tobarin

@@ -1,0 +1,728 @@
+// The desktop backend on a real X server (a private Xvfb): shapes, the window under the pointer and
+// its parents, Print Screen, pointer hiding, dialogs and menus driven through XTest, fonts, input,
+// timers and the loops.
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontInfo>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "Backend.h"
+#include "DesktopBackend.h"
+#include "XServer.h"
+
+using namespace tobarin;
+using namespace tobarin::e2e;
+
+namespace {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+struct MouseDown {
+    HWND window;
+    int button, shift, x, y;
+    bool operator==(const MouseDown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const MouseDown& m) {
+    return out << "{window " << m.window << ", button " << m.button << ", shift " << m.shift << ", " << m.x << ","
+               << m.y << "}";
+}
+
+class Recorder final : public BackendEvents {
+public:
+    void mouseDown(HWND window, int button, int shift, int x, int y) override {
+        mouseDowns.push_back({window, button, shift, x, y});
+        if (onMouseDown) onMouseDown(window);
+    }
+    void closeRequested(HWND window) override { closes.push_back(window); }
+    void keyDown(HWND window, int key) override { keys.emplace_back(window, key); }
+    void timerFired(int timerId) override {
+        ++ticks[timerId];
+        if (std::this_thread::get_id() != guiThread) ++ticksOffGuiThread;
+    }
+
+    void clear() {
+        mouseDowns.clear();
+        closes.clear();
+        keys.clear();
+        ticks.clear();
+        ticksOffGuiThread = 0;
+        onMouseDown = nullptr;
+    }
+
+    std::vector<MouseDown> mouseDowns;
+    std::vector<HWND> closes;
+    std::vector<std::pair<HWND, int>> keys;
+    std::map<int, int> ticks;
+    int ticksOffGuiThread = 0;
+    std::thread::id guiThread = std::this_thread::get_id();
+    std::function<void(HWND)> onMouseDown;
+};
+
+// The process's one X server and backend: Qt allows one application object per process.
+struct Desktop {
+    XvfbServer server{kScreenWidth, kScreenHeight, /*keepFramebuffer=*/true};
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<XClient> x;
+    Recorder events;
+};
+
+Desktop* theDesktop = nullptr;
+
+Desktop& desktop() {
+    if (!theDesktop) {
+        theDesktop = new Desktop;
+        if (theDesktop->server.running()) {
+            setenv("DISPLAY", theDesktop->server.display().c_str(), 1);
+            static int argc = 1;
+            static char name[] = "qt_backend_test";
+            static char* argv[] = {name, nullptr};
+            theDesktop->backend = createDesktopBackend(argc, argv);
+            theDesktop->backend->setEventSink(&theDesktop->events);
+            theDesktop->x = std::make_unique<XClient>(theDesktop->server.display());
+        }
+    }
+    return *theDesktop;
+}
+
+class DesktopTeardown final : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (!theDesktop) return;
+        // The backend goes before the server: Qt ends the process when its connection breaks.
+        theDesktop->backend.reset();
+        theDesktop->x.reset();
+        delete theDesktop;
+        theDesktop = nullptr;
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const teardown = ::testing::AddGlobalTestEnvironment(new DesktopTeardown);
+
+Region squareRing(int size, int hole) {
+    const int from = (size - hole) / 2, to = from + hole;
+    return Region::fromMask(size, size, [=](int x, int y) { return !(x >= from && x < to && y >= from && y < to); });
+}
+
+Region roundRing(int size, double inner) {
+    const double c = (size - 1) / 2.0, outer = size / 2.0;
+    return Region::fromMask(size, size, [=](int x, int y) {
+        const double d2 = (x - c) * (x - c) + (y - c) * (y - c);
+        return d2 <= outer * outer && d2 >= inner * inner;
+    });
+}
+
+int darkPixels(const Image& image, int fromX = 0, int toX = -1) {
+    if (toX < 0) toX = image.width;
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = fromX; x < toX; ++x)
+            if ((image.at(x, y) & 0xFF) < 0x80) ++n;
+    return n;
+}
+
+class QtBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Desktop& d = desktop();
+        if (!d.server.running()) GTEST_SKIP() << d.server.error();
+        desktop_ = &d;
+        d.events.clear();
+    }
+
+    void TearDown() override {
+        if (!desktop_) return;
+        desktop_->events.clear();
+        for (auto it = created_.rbegin(); it != created_.rend(); ++it) backend().destroyWindow(*it);
+        for (WindowId w : foreign_) x().destroyWindow(w);
+        backend().setPointerVisible(true);
+        backend().processPendingEvents();
+    }
+
+    Backend& backend() { return *desktop_->backend; }
+    XClient& x() { return *desktop_->x; }
+    Recorder& events() { return desktop_->events; }
+    XvfbServer& server() { return desktop_->server; }
+
+    HWND makeWindow(const Rect& geometry, std::uint32_t colour, WindowKind kind = WindowKind::Frameless,
+                    HWND parent = 0, const Region* shape = nullptr, const std::string& caption = "test window") {
+        WindowOptions options;
+        options.kind = kind;
+        options.parent = parent;
+        options.geometry = geometry;
+        options.caption = caption;
+        if (kind == WindowKind::Dialog) options.icon = std::make_shared<const Image>(32, 32, 0xFFE04040);
+        const HWND h = backend().createWindow(options);
+        EXPECT_NE(h, 0);
+        if (shape) {
+            EXPECT_TRUE(backend().setWindowShape(h, shape));
+        }
+        backend().presentWindow(h, Image(geometry.right - geometry.left, geometry.bottom - geometry.top, colour));
+        backend().setWindowVisible(h, true);
+        created_.push_back(h);
+        return h;
+    }
+
+    WindowId foreignWindow(int left, int top, int width, int height, std::uint32_t rgb) {
+        const WindowId w = x().createWindow(left, top, width, height, rgb);
+        foreign_.push_back(w);
+        return w;
+    }
+
+    // Keeps the backend's events flowing (the test runs on its GUI thread) until the condition holds.
+    bool settle(const std::function<bool()>& condition) {
+        return waitFor([&] {
+            backend().processPendingEvents();
+            return condition();
+        });
+    }
+
+    bool showsColour(int px, int py, std::uint32_t rgb) { return x().pixel(px, py) == (rgb & 0xFFFFFF); }
+
+    Desktop* desktop_ = nullptr;
+    std::vector<HWND> created_;
+    std::vector<WindowId> foreign_;
+};
+
+// ---- windows and shapes
+
+TEST_F(QtBackendTest, EachKindOfWindowIsCreatedAsTheGameNeedsIt) {
+    const HWND frameless = makeWindow({40, 500, 140, 560}, 0xFF808000);
+    const HWND dialog = makeWindow({300, 450, 480, 520}, 0xFFD4D0C8, WindowKind::Dialog, 0, nullptr, "バージョン情報");
+    const HWND child = makeWindow({10, 20, 50, 40}, 0xFF000080, WindowKind::Child, frameless);
+    ASSERT_TRUE(settle([&] { return x().isMapped(frameless) && x().isMapped(dialog) && x().isMapped(child); }));
+
+    // The shaped windows bypass any window manager; the dialog is an ordinary managed window.
+    EXPECT_TRUE(x().isOverrideRedirect(frameless));
+    EXPECT_FALSE(x().isOverrideRedirect(dialog));
+    EXPECT_EQ(x().geometry(frameless), (WindowGeometry{40, 500, 100, 60}));
+    EXPECT_EQ(x().geometry(dialog), (WindowGeometry{300, 450, 180, 70}));
+    EXPECT_EQ(x().geometry(child), (WindowGeometry{50, 520, 40, 20}));
+    EXPECT_EQ(x().parent(child), static_cast<WindowId>(frameless));
+    EXPECT_EQ(x().name(dialog), "バージョン情報");
+
+    // The dialog asks the window manager to keep it off the taskbar and carries its icon.
+    const auto states = x().atomNames(dialog, "_NET_WM_STATE");
+    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
+    EXPECT_TRUE(x().hasProperty(dialog, "_NET_WM_ICON"));
+
+    backend().setWindowCaption(dialog, "Tobarin");
+    EXPECT_TRUE(settle([&] { return x().name(dialog) == "Tobarin"; }));
+    backend().setWindowGeometry(frameless, {0, 0, kScreenWidth, kScreenHeight});
+    EXPECT_TRUE(settle([&] { return x().geometry(frameless) == WindowGeometry{0, 0, kScreenWidth, kScreenHeight}; }));
+}
+
+TEST_F(QtBackendTest, WindowShapeHoldsExactlyTheRegionGiven) {
+    const Region ring = roundRing(80, 18);
+    const Region twoBlocks = Region::fromRects(std::vector<Rect>{{0, 0, 30, 30}, {50, 50, 80, 80}});
+    const struct {
+        const char* name;
+        std::optional<Region> shape;  // nullopt: no shape
+    } cases[] = {
+        {"round ring", ring},
+        {"two blocks", twoBlocks},
+        {"empty region", Region{}},
+        {"no shape", std::nullopt},
+        {"ring again", ring},
+    };
+    const HWND window = makeWindow({100, 100, 180, 180}, 0xFF3060C0);
+    ASSERT_TRUE(settle([&] { return x().isMapped(window); }));
+    for (const auto& c : cases) {
+        EXPECT_TRUE(backend().setWindowShape(window, c.shape ? &*c.shape : nullptr)) << c.name;
+        const Region expected = c.shape ? *c.shape : Region::fromRect({0, 0, 80, 80});
+        EXPECT_TRUE(settle([&] { return Region::fromRects(x().boundingShape(window)) == expected; })) << c.name;
+    }
+
+    const HWND child = makeWindow({0, 0, 80, 80}, 0xFFFFFFFF, WindowKind::Child, window, &ring);
+    EXPECT_TRUE(settle([&] { return x().isMapped(child) && Region::fromRects(x().boundingShape(child)) == ring; }));
+}
+
+TEST_F(QtBackendTest, WindowFromPointHonoursShapesChildrenAndForeignWindows) {
+    const WindowId below = foreignWindow(300, 100, 200, 200, 0x808080);
+    const Region ring = squareRing(120, 40);  // a hole at 40..80 in both directions
+    const HWND top = makeWindow({320, 120, 440, 240}, 0xFF2040A0, WindowKind::Frameless, 0, &ring);
+    const Region slotted = Region::fromMask(30, 20, [](int x, int) { return x < 10 || x >= 20; });
+    const HWND child = makeWindow({5, 50, 35, 70}, 0xFFA02020, WindowKind::Child, top, &slotted);
+    ASSERT_TRUE(settle([&] { return x().isMapped(top) && x().isMapped(child) && showsColour(420, 130, 0x2040A0); }));
+
+    const struct {
+        const char* name;
+        int x, y;
+        HWND expected;
+    } cases[] = {
+        {"on the ring", 420, 130, top},
+        {"in the ring's hole", 380, 180, static_cast<HWND>(below)},
+        {"on the child", 327, 175, child},
+        {"in the child's slot", 340, 175, top},
+        {"on the foreign window around", 305, 105, static_cast<HWND>(below)},
+        {"over no window", 800, 600, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(backend().windowFromPoint({c.x, c.y}), c.expected) << c.name;
+    saveShotIfAsked(x().screenshot(), "shaped_windows");
+
+    // The parent walk: child -> top-level -> 0, and a foreign top-level has no parent either.
+    EXPECT_EQ(backend().parentOf(child), top);
+    EXPECT_EQ(backend().parentOf(top), 0);
+    EXPECT_EQ(backend().parentOf(static_cast<HWND>(below)), 0);
+
+    const WindowId above = foreignWindow(410, 120, 30, 30, 0xFFFF00);
+    EXPECT_EQ(backend().windowFromPoint({420, 130}), static_cast<HWND>(above));
+    // A window that vanished while being looked at is no error: it has no parent any more.
+    x().destroyWindow(above);
+    foreign_.pop_back();
+    EXPECT_EQ(backend().parentOf(static_cast<HWND>(above)), 0);
+    EXPECT_EQ(backend().windowFromPoint({420, 130}), top);
+}
+
+TEST_F(QtBackendTest, ShowingOrActivatingBringsToTheFrontButATopmostDialogStaysAbove) {
+    const HWND a = makeWindow({600, 100, 700, 200}, 0xFFFF0000);
+    const HWND b = makeWindow({650, 150, 750, 250}, 0xFF0000FF);
+    ASSERT_TRUE(settle([&] { return showsColour(675, 175, 0x0000FF); }));
+    EXPECT_EQ(backend().windowFromPoint({675, 175}), b);
+    backend().setForegroundWindow(a);
+    EXPECT_TRUE(settle([&] { return backend().windowFromPoint({675, 175}) == a; }));
+
+    const HWND dialog = makeWindow({600, 300, 720, 380}, 0xFFD4D0C8, WindowKind::Dialog, 0, nullptr, "topmost");
+    backend().setWindowTopmost(dialog);
+    ASSERT_TRUE(settle([&] { return x().isMapped(dialog); }));
+    // Shown again, it asks a window manager to keep it above the others.
+    backend().setWindowVisible(dialog, false);
+    backend().setWindowVisible(dialog, true);
+    ASSERT_TRUE(settle([&] { return x().isMapped(dialog); }));
+    const auto states = x().atomNames(dialog, "_NET_WM_STATE");
+    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end());
+    const HWND later = makeWindow({650, 320, 800, 420}, 0xFF00FF00);
+    ASSERT_TRUE(settle([&] { return x().isMapped(later); }));
+    EXPECT_EQ(backend().windowFromPoint({700, 350}), dialog);
+    backend().setForegroundWindow(later);
+    backend().processPendingEvents();
+    EXPECT_EQ(backend().windowFromPoint({700, 350}), dialog);
+    EXPECT_EQ(backend().windowFromPoint({780, 400}), later);
+}
+
+TEST_F(QtBackendTest, PresentedPixelsReachTheScreenBySleepOrOnePassOfEvents) {
+    const HWND window = makeWindow({200, 600, 260, 640}, 0xFF102030);
+    ASSERT_TRUE(settle([&] { return showsColour(230, 620, 0x102030); }));
+
+    Image halves(60, 40, 0xFFC0C0C0);
+    for (int y = 0; y < 40; ++y)
+        for (int xx = 30; xx < 60; ++xx) halves.at(xx, y) = 0xFF00A0FF;
+    backend().presentWindow(window, halves);
+    backend().sleepMs(1);
+    EXPECT_TRUE(showsColour(210, 620, 0xC0C0C0));
+    EXPECT_TRUE(showsColour(250, 620, 0x00A0FF));
+
+    backend().presentWindow(window, Image(60, 40, 0xFF405060));
+    backend().processPendingEvents();
+    EXPECT_TRUE(showsColour(210, 620, 0x405060));
+}
+
+TEST_F(QtBackendTest, DestroyingAWindowFromInsideItsOwnHandlerIsSafe) {
+    const struct {
+        const char* name;
+        bool clickChild;  // else the top-level
+        bool destroyParent;
+    } cases[] = {
+        {"top-level destroys itself", false, false},
+        {"child destroys itself", true, false},
+        {"child destroys its top-level", true, true},
+    };
+    for (const auto& c : cases) {
+        const HWND top = makeWindow({100, 300, 200, 400}, 0xFF603000);
+        const HWND child = makeWindow({50, 50, 90, 90}, 0xFF006030, WindowKind::Child, top);
+        ASSERT_TRUE(settle([&] { return showsColour(170, 370, 0x006030) && showsColour(110, 310, 0x603000); }))
+            << c.name;
+        events().onMouseDown = [&](HWND w) { backend().destroyWindow(c.destroyParent ? top : w); };
+        x().clickAt(c.clickChild ? 170 : 110, c.clickChild ? 370 : 310);
+        ASSERT_TRUE(settle([&] { return events().mouseDowns.size() == 1; })) << c.name;
+        const HWND gone = c.destroyParent ? top : (c.clickChild ? child : top);
+        EXPECT_TRUE(settle([&] { return !x().isMapped(static_cast<WindowId>(gone)); })) << c.name;
+        EXPECT_NE(backend().windowFromPoint({c.clickChild ? 170 : 110, c.clickChild ? 370 : 310}), gone) << c.name;
+        events().clear();
+        backend().destroyWindow(top);
+        backend().processPendingEvents();
+    }
+}
+
+// ---- pointer
+
+TEST_F(QtBackendTest, PointerHidesAndShowsForTheWholeScreen) {
+    makeWindow({500, 300, 600, 400}, 0xFF00C000);
+    ASSERT_TRUE(settle([&] { return showsColour(550, 350, 0x00C000); }));
+    // GetImage leaves the pointer out; Xvfb's framebuffer file has it drawn in.
+    const auto pointerDrawnAt = [&](int px, int py) {
+        const Screenshot plain = x().screenshot();
+        const auto shown = server().framebuffer();
+        if (!shown) return false;
+        for (int yy = py; yy < py + 12; ++yy)
+            for (int xx = px; xx < px + 12; ++xx)
+                if (shown->at(xx, yy) != plain.at(xx, yy)) return true;
+        return false;
+    };
+    const struct {
+        const char* name;
+        int x, y;
+    } places[] = {{"over a window of ours", 550, 350}, {"over the root window", 850, 650}};
+    for (const auto& p : places) {
+        x().movePointer(p.x, p.y);
+        EXPECT_EQ(backend().cursorPos(), (PixelPoint{p.x, p.y})) << p.name;
+        ASSERT_TRUE(settle([&] { return pointerDrawnAt(p.x - 4, p.y - 4); })) << p.name;
+        backend().setPointerVisible(false);
+        EXPECT_TRUE(settle([&] { return !pointerDrawnAt(p.x - 4, p.y - 4); })) << p.name;
+        backend().setPointerVisible(true);
+        EXPECT_TRUE(settle([&] { return pointerDrawnAt(p.x - 4, p.y - 4); })) << p.name;
+    }
+}
+
+// ---- Print Screen and the clipboard
+
+TEST_F(QtBackendTest, PrintScreenPutsTheWholeScreenOnTheClipboard) {
+    makeWindow({40, 60, 140, 110}, 0xFF12AB34);
+    ASSERT_TRUE(settle([&] { return showsColour(50, 70, 0x12AB34); }));
+
+    backend().clearClipboard();
+    EXPECT_EQ(backend().clipboardBitmap(), nullptr);
+    backend().pressPrintScreen();
+    const Picture shot = backend().clipboardBitmap();
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(shot->width, kScreenWidth);
+    ASSERT_EQ(shot->height, kScreenHeight);
+    EXPECT_EQ(shot->at(50, 70), 0xFF12AB34u);
+
+    const Screenshot screen = x().screenshot();
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < shot->pixels.size(); ++i)
+        if (shot->pixels[i] != (screen.pixels[i] | 0xFF000000u)) ++differing;
+    EXPECT_EQ(differing, 0u);
+
+    backend().clearClipboard();
+    EXPECT_EQ(backend().clipboardBitmap(), nullptr);
+}
+
+// ---- foreground
+
+TEST_F(QtBackendTest, ForegroundMovesBetweenOurWindowsAndForeignOnes) {
+    const HWND ours = makeWindow({700, 500, 800, 560}, 0xFF505050);
+    const WindowId foreign = foreignWindow(820, 500, 100, 60, 0x303030);
+    ASSERT_TRUE(settle([&] { return x().isMapped(ours); }));
+    const struct {
+        const char* name;
+        HWND target;
+    } steps[] = {{"ours", ours}, {"foreign", static_cast<HWND>(foreign)}, {"ours again", ours}};
+    for (const auto& s : steps) {
+        backend().setForegroundWindow(s.target);
+        EXPECT_TRUE(settle([&] { return backend().foregroundWindow() == s.target; })) << s.name;
+    }
+}
+
+// ---- input
+
+TEST_F(QtBackendTest, MousePressesReachTheCoreWithButtonShiftAndClientPosition) {
+    const HWND top = makeWindow({100, 400, 300, 500}, 0xFF202020);
+    const HWND child = makeWindow({150, 20, 190, 60}, 0xFF404040, WindowKind::Child, top);
+    ASSERT_TRUE(settle([&] { return showsColour(260, 430, 0x404040) && showsColour(110, 420, 0x202020); }));
+    const struct {
+        const char* name;
+        int x, y, xButton;
+        const char* modifier;
+        MouseDown expected;
+    } cases[] = {
+        {"left", 110, 420, 1, "", {top, vbLeftButton, 0, 10, 20}},
+        {"right", 130, 450, 3, "", {top, vbRightButton, 0, 30, 50}},
+        {"middle", 120, 410, 2, "", {top, vbMiddleButton, 0, 20, 10}},
+        {"shift and left", 111, 421, 1, "Shift_L", {top, vbLeftButton, 1, 11, 21}},
+        {"ctrl and right", 112, 422, 3, "Control_L", {top, vbRightButton, 2, 12, 22}},
+        {"left on the child", 260, 430, 1, "", {child, vbLeftButton, 0, 10, 10}},
+    };
+    for (const auto& c : cases) {
+        x().movePointer(c.x, c.y);
+        if (*c.modifier) x().keyDown(c.modifier);
+        x().click(c.xButton);
+        if (*c.modifier) x().keyUp(c.modifier);
+        ASSERT_TRUE(settle([&] { return !events().mouseDowns.empty(); })) << c.name;
+        EXPECT_EQ(events().mouseDowns.front(), c.expected) << c.name;
+        EXPECT_EQ(events().mouseDowns.size(), 1u) << c.name;
+        events().clear();
+    }
+}
+
+TEST_F(QtBackendTest, KeysAndCloseRequestsReachTheCore) {
+    const HWND dialog = makeWindow({400, 200, 600, 300}, 0xFFD4D0C8, WindowKind::Dialog, 0, nullptr, "keys");
+    ASSERT_TRUE(settle([&] { return x().isMapped(dialog); }));
+    backend().setForegroundWindow(dialog);
+    ASSERT_TRUE(settle([&] { return x().focus() == static_cast<WindowId>(dialog); }));
+    const struct {
+        const char* keysym;
+        int key;
+    } keys[] = {{"Return", Key::Return}, {"KP_Enter", Key::Return}, {"Escape", Key::Escape}, {"space", Key::Space}};
+    for (const auto& k : keys) {
+        x().pressKey(k.keysym);
+        ASSERT_TRUE(settle([&] { return !events().keys.empty(); })) << k.keysym;
+        EXPECT_EQ(events().keys.front(), std::make_pair(dialog, k.key)) << k.keysym;
+        events().clear();
+    }
+
+    // What a window manager's close button sends: the core hears of it; the window stays.
+    x().requestClose(dialog);
+    ASSERT_TRUE(settle([&] { return !events().closes.empty(); }));
+    EXPECT_EQ(events().closes, std::vector<HWND>{dialog});
+    backend().processPendingEvents();
+    EXPECT_TRUE(x().isMapped(dialog));
+}
+
+// ---- message boxes and menus, answered through XTest from another thread
+
+struct BoxDriver {
+    std::vector<std::string> keys;
+    std::string shotName;
+    std::atomic<bool> focused{false}, onTop{false};
+    std::string title;
+};
+
+void driveMessageBox(const std::string& display, BoxDriver& driver) {
+    XClient cx(display);
+    WindowId box = 0;
+    const bool found = waitFor([&] {
+        const auto named = cx.findWindowsByName("Tobarin");
+        if (named.empty()) return false;
+        box = named.front();
+        return cx.focus() == box;
+    });
+    if (found) {
+        driver.focused = true;
+        driver.title = cx.name(box);
+        const auto g = cx.geometry(box);
+        WindowId atCentre = g ? cx.windowAt(g->x + g->width / 2, g->y + g->height / 2) : 0;
+        while (atCentre && atCentre != box && atCentre != cx.root()) atCentre = cx.parent(atCentre);
+        driver.onTop = atCentre == box;
+        if (!driver.shotName.empty()) saveShotIfAsked(cx.screenshot(), driver.shotName);
+        for (const std::string& k : driver.keys) cx.pressKey(k);
+    } else if (box) {
+        cx.requestClose(box);  // never leave the test hanging in the box
+    }
+}
+
+TEST_F(QtBackendTest, MessageBoxIsAboveOurWindowsAndAnswersFromTheKeyboard) {
+    // A full-screen window of ours that bypasses the window manager, like the game screen.
+    makeWindow({0, 0, kScreenWidth, kScreenHeight}, 0xFF336699);
+    ASSERT_TRUE(settle([&] { return showsColour(500, 400, 0x336699); }));
+    const struct {
+        const char* name;
+        int style;
+        std::vector<std::string> keys;
+        int expected;
+    } cases[] = {
+        {"Return answers Yes", vbYesNo, {"Return"}, vbYes},
+        {"Escape answers No", vbYesNo, {"Escape"}, vbNo},
+        {"Tab to No, then Return", vbYesNo, {"Tab", "Return"}, vbNo},
+        {"Return closes an OK box", vbOKOnly, {"Return"}, vbOK},
+        {"Escape closes an OK box", vbOKOnly, {"Escape"}, vbOK},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        BoxDriver driver;
+        driver.keys = c.keys;
+        if (first) driver.shotName = "message_box";
+        first = false;
+        std::thread helper(driveMessageBox, server().display(), std::ref(driver));
+        const int answer = backend().messageBox("アタリ！もう一回する？", "Tobarin", c.style);
+        helper.join();
+        EXPECT_TRUE(driver.focused) << c.name;
+        EXPECT_TRUE(driver.onTop) << c.name;
+        EXPECT_EQ(driver.title, "Tobarin") << c.name;
+        EXPECT_EQ(answer, c.expected) << c.name;
+    }
+}
+
+// The menu is the override-redirect window that was not there before it opened.
+void driveMenu(const std::string& display, const std::vector<WindowId>& before, const std::vector<std::string>& keys,
+               const std::string& shotName, std::atomic<bool>& shown) {
+    XClient cx(display);
+    WindowId menu = 0;
+    const bool found = waitFor([&] {
+        for (WindowId w : cx.topLevelWindows())
+            if (std::find(before.begin(), before.end(), w) == before.end() && cx.isOverrideRedirect(w)) menu = w;
+        return menu != 0;
+    });
+    shown = found;
+    if (!shotName.empty()) saveShotIfAsked(cx.screenshot(), shotName);
+    for (const std::string& k : found ? keys : std::vector<std::string>{"Escape"}) cx.pressKey(k);
+}
+
+TEST_F(QtBackendTest, PopupMenuIsChosenWithTheKeyboard) {
+    const HWND owner = makeWindow({20, 650, 70, 700}, 0xFF0060FF);
+    ASSERT_TRUE(settle([&] { return x().isMapped(owner); }));
+    backend().setForegroundWindow(owner);
+    ASSERT_TRUE(settle([&] { return x().focus() == static_cast<WindowId>(owner); }));
+    const std::vector<MenuEntry> entries{{"連続ヒット記録"}, {"現在：0　最大：0"}, {"-"},
+                                         {"バージョン情報"}, {"-"},              {"終了"}};
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+        int expected;
+    } cases[] = {
+        {"first item", {"Down", "Return"}, 0},
+        {"down past a separator", {"Down", "Down", "Down", "Return"}, 3},
+        {"up from the top wraps to the last", {"Up", "Return"}, 5},
+        {"Escape chooses nothing", {"Escape"}, -1},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        std::atomic<bool> shown{false};
+        std::thread helper(driveMenu, server().display(), x().topLevelWindows(), c.keys, first ? "popup_menu" : "",
+                           std::ref(shown));
+        first = false;
+        const int chosen = backend().popupMenu(entries, {70, 650});
+        helper.join();
+        EXPECT_TRUE(shown) << c.name;
+        EXPECT_EQ(chosen, c.expected) << c.name;
+    }
+
+    // Opened by the handler of a right press, as the launcher does: the release of that press
+    // over the freshly opened menu chooses nothing.
+    int chosenInHandler = -2;
+    events().onMouseDown = [&](HWND) { chosenInHandler = backend().popupMenu(entries, backend().cursorPos()); };
+    std::atomic<bool> shown{false};
+    std::thread helper([&, before = x().topLevelWindows()] {
+        XClient cx(server().display());
+        cx.movePointer(40, 675);
+        cx.pressButton(3);
+        cx.releaseButton(3);
+        driveMenu(server().display(), before, {"Escape"}, "", shown);
+    });
+    const bool answered = settle([&] { return chosenInHandler != -2; });
+    helper.join();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(chosenInHandler, -1);
+}
+
+// ---- fonts and text
+
+TEST_F(QtBackendTest, WindowsFontNamesResolveToTheDebianFonts) {
+    const struct {
+        const char* windowsName;
+        const char* family;
+    } cases[] = {
+        {"ＭＳ Ｐゴシック", "IPAPGothic"},
+        {"ＭＳ Ｐ明朝", "IPAPMincho"},
+        {"Times New Roman", "Liberation Serif"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8(c.windowsName))).family().toStdString(), c.family) << c.windowsName;
+}
+
+TEST_F(QtBackendTest, PointSizesBecomeWholePixelsAtTheLogicalDpi) {
+    // A kanji is one em wide in IPA P Gothic: its width is the font's pixel size.
+    const struct {
+        double points;
+        int pixels;
+    } cases[] = {{8.25, 11}, {9, 12}, {12, 16}, {11.25, 15}};
+    for (const auto& c : cases)
+        EXPECT_EQ(backend().textWidthPx({"ＭＳ Ｐゴシック", c.points, false}, "輪"), c.pixels) << c.points;
+    const ScreenMetrics m = backend().screenMetrics();
+    EXPECT_EQ(m.twipsPerPixelX, 15);
+    EXPECT_EQ(m.twipsPerPixelY, 15);
+}
+
+TEST_F(QtBackendTest, JapaneseTextRendersAsGlyphsAtItsPlaceAndInsideTheClip) {
+    const FontSpec gothic{"ＭＳ Ｐゴシック", 8.25, false};
+    const int greeting = backend().textWidthPx(gothic, "浮き輪をクリックすれば開始です");
+    EXPECT_GT(greeting, backend().textWidthPx(gothic, "浮き輪"));
+    EXPECT_GT(backend().textWidthPx(gothic, "浮き輪"), 0);
+
+    // Missing glyphs would all be the same box: two kanji must draw differently.
+    std::vector<Image> drawn;
+    for (const char* kanji : {"浮", "輪"}) {
+        Image image(20, 20, 0xFFFFFFFF);
+        backend().drawText(image, nullptr, 3, 4, gothic, 0xFF000000, kanji);
+        EXPECT_GT(darkPixels(image), 10) << kanji;
+        for (int y = 0; y < 4; ++y)
+            for (int xx = 0; xx < 20; ++xx) EXPECT_EQ(image.at(xx, y), 0xFFFFFFFFu) << kanji << " above its cell";
+        drawn.push_back(std::move(image));
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+
+    Image clipped(40, 20, 0xFFFFFFFF);
+    const Region leftPart = Region::fromRect({0, 0, 10, 20});
+    backend().drawText(clipped, &leftPart, 2, 2, gothic, 0xFF000000, "浮き輪");
+    EXPECT_GT(darkPixels(clipped, 0, 10), 0);
+    EXPECT_EQ(darkPixels(clipped, 10, 40), 0);
+}
+
+// ---- the screen, timers and the program
+
+TEST_F(QtBackendTest, FullScreenClientAndCaptionAddUpToTheWorkArea) {
+    const ScreenMetrics plain = backend().screenMetrics();
+    EXPECT_EQ(plain.widthPx, kScreenWidth);
+    EXPECT_EQ(plain.heightPx, kScreenHeight);
+    EXPECT_EQ(plain.fullScreenClientHeightPx + plain.captionHeightPx, kScreenHeight);
+    EXPECT_GT(plain.captionHeightPx, 0);
+
+    // A panel of 40 pixels, as a window manager would announce it.
+    const auto workHeight = [&] {
+        const ScreenMetrics m = backend().screenMetrics();
+        return m.fullScreenClientHeightPx + m.captionHeightPx;
+    };
+    x().setWorkArea(0, 0, kScreenWidth, kScreenHeight - 40);
+    EXPECT_TRUE(settle([&] { return workHeight() == kScreenHeight - 40; }));
+    x().removeWorkArea();
+    EXPECT_TRUE(settle([&] { return workHeight() == kScreenHeight; }));
+}
+
+TEST_F(QtBackendTest, TimersFireOnTheGuiThreadUntilStopped) {
+    const int a = backend().startTimer(15);
+    const int b = backend().startTimer(15);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    ASSERT_NE(a, b);
+    backend().runLoopUntil([&] { return events().ticks[a] >= 3; });
+    backend().stopTimer(a);
+    const int aTicks = events().ticks[a];
+    const int bTicks = events().ticks[b];
+    backend().runLoopUntil([&] { return events().ticks[b] >= bTicks + 5; });
+    backend().stopTimer(b);
+    EXPECT_EQ(events().ticks[a], aTicks);
+    EXPECT_EQ(events().ticksOffGuiThread, 0);
+}
+
+TEST_F(QtBackendTest, ExecutablePathIsThisProgram) {
+    const std::string path = backend().executablePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), '/');
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), "qt_backend_test");
+}
+
+TEST_F(QtBackendTest, EndProgramFlushesOutputAndExitsAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            std::setvbuf(stderr, nullptr, _IOFBF, 4096);
+            std::fputs("last words", stderr);
+            backend().endProgram();
+        },
+        ::testing::ExitedWithCode(0), "last words");
+}
+
+void startWithoutDisplay() {
+    unsetenv("DISPLAY");
+    int argc = 1;
+    char name[] = "tobarin";
+    char* argv[] = {name, nullptr};
+    createDesktopBackend(argc, argv);
+}
+
+TEST(QtBackendWithoutDisplay, SaysSoInOneLineAndExitsWithStatus1) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startWithoutDisplay(), ::testing::ExitedWithCode(1),
+                "^tobarin: cannot open the X display; set DISPLAY or start an X server\n$");
+}
+
+}  // namespace
