@@ -9,187 +9,16 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <thread>
 
-#include "Backend.h"
-#include "DesktopBackend.h"
-#include "XServer.h"
+#include "BackendOnXvfb.h"
 
 using namespace tobarin;
 using namespace tobarin::e2e;
 
 namespace {
 
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
-
-struct MouseDown {
-    HWND window;
-    int button, shift, x, y;
-    bool operator==(const MouseDown&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const MouseDown& m) {
-    return out << "{window " << m.window << ", button " << m.button << ", shift " << m.shift << ", " << m.x << ","
-               << m.y << "}";
-}
-
-class Recorder final : public BackendEvents {
-public:
-    void mouseDown(HWND window, int button, int shift, int x, int y) override {
-        mouseDowns.push_back({window, button, shift, x, y});
-        if (onMouseDown) onMouseDown(window);
-    }
-    void closeRequested(HWND window) override { closes.push_back(window); }
-    void keyDown(HWND window, int key) override { keys.emplace_back(window, key); }
-    void timerFired(int timerId) override {
-        ++ticks[timerId];
-        if (std::this_thread::get_id() != guiThread) ++ticksOffGuiThread;
-    }
-
-    void clear() {
-        mouseDowns.clear();
-        closes.clear();
-        keys.clear();
-        ticks.clear();
-        ticksOffGuiThread = 0;
-        onMouseDown = nullptr;
-    }
-
-    std::vector<MouseDown> mouseDowns;
-    std::vector<HWND> closes;
-    std::vector<std::pair<HWND, int>> keys;
-    std::map<int, int> ticks;
-    int ticksOffGuiThread = 0;
-    std::thread::id guiThread = std::this_thread::get_id();
-    std::function<void(HWND)> onMouseDown;
-};
-
-// The process's one X server and backend: Qt allows one application object per process.
-struct Desktop {
-    XvfbServer server{kScreenWidth, kScreenHeight, /*keepFramebuffer=*/true};
-    std::unique_ptr<Backend> backend;
-    std::unique_ptr<XClient> x;
-    Recorder events;
-};
-
-Desktop* theDesktop = nullptr;
-
-Desktop& desktop() {
-    if (!theDesktop) {
-        theDesktop = new Desktop;
-        if (theDesktop->server.running()) {
-            setenv("DISPLAY", theDesktop->server.display().c_str(), 1);
-            static int argc = 1;
-            static char name[] = "qt_backend_test";
-            static char* argv[] = {name, nullptr};
-            theDesktop->backend = createDesktopBackend(argc, argv);
-            theDesktop->backend->setEventSink(&theDesktop->events);
-            theDesktop->x = std::make_unique<XClient>(theDesktop->server.display());
-        }
-    }
-    return *theDesktop;
-}
-
-class DesktopTeardown final : public ::testing::Environment {
-public:
-    void TearDown() override {
-        if (!theDesktop) return;
-        // The backend goes before the server: Qt ends the process when its connection breaks.
-        theDesktop->backend.reset();
-        theDesktop->x.reset();
-        delete theDesktop;
-        theDesktop = nullptr;
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const teardown = ::testing::AddGlobalTestEnvironment(new DesktopTeardown);
-
-Region squareRing(int size, int hole) {
-    const int from = (size - hole) / 2, to = from + hole;
-    return Region::fromMask(size, size, [=](int x, int y) { return !(x >= from && x < to && y >= from && y < to); });
-}
-
-Region roundRing(int size, double inner) {
-    const double c = (size - 1) / 2.0, outer = size / 2.0;
-    return Region::fromMask(size, size, [=](int x, int y) {
-        const double d2 = (x - c) * (x - c) + (y - c) * (y - c);
-        return d2 <= outer * outer && d2 >= inner * inner;
-    });
-}
-
-int darkPixels(const Image& image, int fromX = 0, int toX = -1) {
-    if (toX < 0) toX = image.width;
-    int n = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = fromX; x < toX; ++x)
-            if ((image.at(x, y) & 0xFF) < 0x80) ++n;
-    return n;
-}
-
-class QtBackendTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Desktop& d = desktop();
-        if (!d.server.running()) GTEST_SKIP() << d.server.error();
-        desktop_ = &d;
-        d.events.clear();
-    }
-
-    void TearDown() override {
-        if (!desktop_) return;
-        desktop_->events.clear();
-        for (auto it = created_.rbegin(); it != created_.rend(); ++it) backend().destroyWindow(*it);
-        for (WindowId w : foreign_) x().destroyWindow(w);
-        backend().setPointerVisible(true);
-        backend().processPendingEvents();
-    }
-
-    Backend& backend() { return *desktop_->backend; }
-    XClient& x() { return *desktop_->x; }
-    Recorder& events() { return desktop_->events; }
-    XvfbServer& server() { return desktop_->server; }
-
-    HWND makeWindow(const Rect& geometry, std::uint32_t colour, WindowKind kind = WindowKind::Frameless,
-                    HWND parent = 0, const Region* shape = nullptr, const std::string& caption = "test window") {
-        WindowOptions options;
-        options.kind = kind;
-        options.parent = parent;
-        options.geometry = geometry;
-        options.caption = caption;
-        if (kind == WindowKind::Dialog) options.icon = std::make_shared<const Image>(32, 32, 0xFFE04040);
-        const HWND h = backend().createWindow(options);
-        EXPECT_NE(h, 0);
-        if (shape) {
-            EXPECT_TRUE(backend().setWindowShape(h, shape));
-        }
-        backend().presentWindow(h, Image(geometry.right - geometry.left, geometry.bottom - geometry.top, colour));
-        backend().setWindowVisible(h, true);
-        created_.push_back(h);
-        return h;
-    }
-
-    WindowId foreignWindow(int left, int top, int width, int height, std::uint32_t rgb) {
-        const WindowId w = x().createWindow(left, top, width, height, rgb);
-        foreign_.push_back(w);
-        return w;
-    }
-
-    // Keeps the backend's events flowing (the test runs on its GUI thread) until the condition holds.
-    bool settle(const std::function<bool()>& condition) {
-        return waitFor([&] {
-            backend().processPendingEvents();
-            return condition();
-        });
-    }
-
-    bool showsColour(int px, int py, std::uint32_t rgb) { return x().pixel(px, py) == (rgb & 0xFFFFFF); }
-
-    Desktop* desktop_ = nullptr;
-    std::vector<HWND> created_;
-    std::vector<WindowId> foreign_;
-};
+using QtBackendTest = BackendOnXvfbTest;
 
 // ---- windows and shapes
 
@@ -478,36 +307,6 @@ TEST_F(QtBackendTest, KeysAndCloseRequestsReachTheCore) {
 }
 
 // ---- message boxes and menus, answered through XTest from another thread
-
-struct BoxDriver {
-    std::vector<std::string> keys;
-    std::string shotName;
-    std::atomic<bool> focused{false}, onTop{false};
-    std::string title;
-};
-
-void driveMessageBox(const std::string& display, BoxDriver& driver) {
-    XClient cx(display);
-    WindowId box = 0;
-    const bool found = waitFor([&] {
-        const auto named = cx.findWindowsByName("Tobarin");
-        if (named.empty()) return false;
-        box = named.front();
-        return cx.focus() == box;
-    });
-    if (found) {
-        driver.focused = true;
-        driver.title = cx.name(box);
-        const auto g = cx.geometry(box);
-        WindowId atCentre = g ? cx.windowAt(g->x + g->width / 2, g->y + g->height / 2) : 0;
-        while (atCentre && atCentre != box && atCentre != cx.root()) atCentre = cx.parent(atCentre);
-        driver.onTop = atCentre == box;
-        if (!driver.shotName.empty()) saveShotIfAsked(cx.screenshot(), driver.shotName);
-        for (const std::string& k : driver.keys) cx.pressKey(k);
-    } else if (box) {
-        cx.requestClose(box);  // never leave the test hanging in the box
-    }
-}
 
 TEST_F(QtBackendTest, MessageBoxIsAboveOurWindowsAndAnswersFromTheKeyboard) {
     // A full-screen window of ours that bypasses the window manager, like the game screen.

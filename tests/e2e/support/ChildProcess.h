@@ -36,4 +36,7 @@ private:
     std::string stdoutPath_, stderrPath_;
 };
 
+// Whether an executable of that name is on PATH (or, with a slash, at that path).
+bool onPath(const std::string& program);
+
 }  // namespace tobarin::e2e

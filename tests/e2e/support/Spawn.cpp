@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "Spawn.h"
 
 #include <fcntl.h>

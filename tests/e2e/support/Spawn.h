@@ -21,8 +21,6 @@ struct SpawnRequest {
 
 // The child's pid, or -1 with errorOut set.
 int spawnProcess(const SpawnRequest& request, std::string& errorOut);
-// Whether an executable of that name is on PATH.
-bool onPath(const std::string& program);
 // Waits for the child with a deadline; the status (128 + n after signal n) or -1 at the deadline.
 int waitForChild(int pid, int timeoutMs);
 

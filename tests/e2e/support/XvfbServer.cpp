@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "Spawn.h"
 #include "XServer.h"
 
