@@ -49,10 +49,12 @@ bool Sandbox::create(const std::string& executable, std::string& why) {
 }
 
 std::optional<double> Child::start(const Sandbox& sandbox, const std::string& display, const std::string& logPath,
-                                   std::string& why, const std::vector<std::string>& wrapper) {
+                                   std::string& why, const std::vector<std::string>& wrapper,
+                                   const std::vector<std::string>& args) {
     stop();
     std::vector<std::string> words = wrapper;
     words.push_back(sandbox.executable());
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

@@ -144,16 +144,22 @@ Window walk(Display* dpy, Window root, int& requests) {
 
 }  // namespace
 
-DescentFloor measureDescent(Display* dpy, int reps) {
+DescentFloor measureDescent(Display* dpy, int reps, double paceMs) {
     const Window root = DefaultRootWindow(dpy);
     DescentFloor f;
     int requests = 0;
     f.found = walk(dpy, root, requests);  // warm-up
     requests = 0;
-    const double cpu0 = threadCpuNs(), wall0 = nowMs();
-    for (int i = 0; i < reps; ++i) walk(dpy, root, requests);
-    f.cpuUs = (threadCpuNs() - cpu0) / 1e3 / reps;
-    f.wallUs = (nowMs() - wall0) * 1e3 / reps;
+    double cpuNs = 0, wallMs = 0;
+    for (int i = 0; i < reps; ++i) {
+        sleepMs(paceMs);
+        const double cpu0 = threadCpuNs(), wall0 = nowMs();
+        walk(dpy, root, requests);
+        cpuNs += threadCpuNs() - cpu0;
+        wallMs += nowMs() - wall0;
+    }
+    f.cpuUs = cpuNs / 1e3 / reps;
+    f.wallUs = wallMs * 1e3 / reps;
     f.requests = requests / reps;
     return f;
 }

@@ -29,7 +29,9 @@ struct DescentFloor {
 
 // XQueryPointer on the root, XTranslateCoordinates down to the deepest window under the pointer,
 // then the parent walk (XQueryTree, at most 10 passes) up to the top-level window: what one
-// tick of the game's pointer watch asks of the server.
-DescentFloor measureDescent(Display* dpy, int reps);
+// tick of the game's pointer watch asks of the server. With paceMs the harness sleeps that long
+// before each walk, as a timer tick would, and counts the walks alone; without, they run back
+// to back with warm caches.
+DescentFloor measureDescent(Display* dpy, int reps, double paceMs = 0);
 
 }  // namespace tobarin::bench

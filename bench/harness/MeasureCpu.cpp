@@ -45,23 +45,28 @@ std::string seconds(double s) {
 }  // namespace
 
 void measureTick(const Options& o, Report& report) {
-    std::optional<double> perTickUs, floorUs;
+    constexpr int kPacedWalks = 50;
+    std::optional<double> perTickUs, floorUs, warmUs;
     std::string why;
     Stage stage;
     if (o.game.empty()) why = "no game executable given";
     else if (stage.open(o.width, o.height, o.game, logPath(o, "tick-game"), false, why, o.wrap)) {
         GameDriver driver(stage.watch, stage.input);
         if (!driver.waitGreeting(15000)) why = "the game did not show its launcher and greeting";
-        else if (stage.watch.pump(500); driver.startAttempt(why)) {
+        else if (stage.watch.pump(500), driver.startAttempt(why)) {
             driver.pointAtEmptySpot();
             stage.watch.pump(500);
-            const DescentFloor walk = measureDescent(stage.input.display(), 2000);
+            // The floor is a walk as a tick makes it, once after 100 ms of sleep; back-to-back
+            // walks with warm caches are shown beside it.
+            const DescentFloor warm = measureDescent(stage.input.display(), 2000);
+            const DescentFloor walk = measureDescent(stage.input.display(), kPacedWalks, 100);
             floorUs = walk.cpuUs;
-            char buf[200];
+            warmUs = warm.cpuUs;
+            char buf[240];
             std::snprintf(buf, sizeof buf,
-                          "tick floor: one pointer walk = %d X requests, %.1f us CPU, %.1f us wall; it ended at 0x%lx, the "
-                          "game screen is 0x%x",
-                          walk.requests, walk.cpuUs, walk.wallUs, walk.found, driver.gameScreen());
+                          "tick floor: one pointer walk = %d X requests; paced at 100 ms %.1f us CPU, %.1f us wall; back "
+                          "to back %.1f us CPU, %.1f us wall; it ended at 0x%lx, the game screen is 0x%x",
+                          walk.requests, walk.cpuUs, walk.wallUs, warm.cpuUs, warm.wallUs, walk.found, driver.gameScreen());
             report.note(buf);
             std::fprintf(stderr, "tick: watching the game for %s\n", seconds(o.cpuSeconds).c_str());
             if (auto w = observe(stage, o.cpuSeconds, why)) {
@@ -81,6 +86,8 @@ void measureTick(const Options& o, Report& report) {
     }
     report.add({"tick: CPU per 100 ms tick, attempt running, pointer still (" + seconds(o.cpuSeconds) + ")", perTickUs,
                 floorUs, "us", Goal::RatioAtMost, 2});
+    report.add({"  floor: one pointer walk, once per 100 ms", floorUs, std::nullopt, "us", Goal::Reference, 0});
+    report.add({"  floor: one pointer walk, back to back", warmUs, std::nullopt, "us", Goal::Reference, 0});
     if (!perTickUs) report.note("tick: n/a: " + why);
 }
 

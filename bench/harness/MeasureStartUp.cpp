@@ -17,9 +17,9 @@ constexpr double kTimeoutMs = 15000;
 
 // One run; the milliseconds to both windows, or nothing (with why).
 std::optional<double> oneRun(const Options& o, const std::string& exe, const std::string& log, std::string& why,
-                             const std::vector<std::string>& wrapper = {}) {
+                             const std::vector<std::string>& wrapper = {}, const std::vector<std::string>& args = {}) {
     Stage stage;
-    if (!stage.open(o.width, o.height, exe, log, false, why, wrapper)) return std::nullopt;
+    if (!stage.open(o.width, o.height, exe, log, false, why, wrapper, args)) return std::nullopt;
     GameDriver driver(stage.watch, stage.input);
     const auto shown = driver.waitGreeting(kTimeoutMs);
     if (!shown) {
@@ -38,9 +38,9 @@ std::string range(const std::vector<double>& v) {
 }  // namespace
 
 void measureStartUp(const Options& o, Report& report) {
-    std::vector<double> game, floor;
-    std::string gameWhy, floorWhy;
-    bool gameWorks = !o.game.empty(), floorWorks = true;
+    std::vector<double> game, floor, floorText;
+    std::string gameWhy, floorWhy, textWhy;
+    bool gameWorks = !o.game.empty(), floorWorks = true, textWorks = true;
     if (!gameWorks) gameWhy = "no game executable given";
     // Run 0 warms the page cache and the font caches for both and is not counted.
     for (int run = 0; run <= o.startUpRuns && (gameWorks || floorWorks); ++run) {
@@ -55,16 +55,24 @@ void measureStartUp(const Options& o, Report& report) {
             if (!ms) gameWorks = false;
             else if (run > 0) game.push_back(*ms);
         }
+        if (textWorks) {
+            auto ms = oneRun(o, o.floorWindow, logPath(o, "startup-floor-text"), textWhy, {}, {"--text"});
+            if (!ms) textWorks = false;
+            else if (run > 0) floorText.push_back(*ms);
+        }
     }
     std::fputs("\n", stderr);
     if (!gameWorks) game.clear();
     if (!floorWorks) floor.clear();
+    if (!textWorks) floorText.clear();
     report.add({"start-up: launch to ring + balloon mapped (median of " + std::to_string(o.startUpRuns) + ")", median(game),
                 median(floor), "ms", Goal::RatioAtMost, 1.15});
+    report.add({"  floor with the greeting's text drawn (reference)", median(floorText), std::nullopt, "ms", Goal::Reference, 0});
     if (!game.empty()) report.note("start-up, game: " + range(game));
     else report.note("start-up, game: n/a: " + gameWhy);
     if (!floor.empty()) report.note("start-up, floor (bench_floor_window): " + range(floor));
     else report.note("start-up, floor: n/a: " + floorWhy);
+    if (!floorText.empty()) report.note("start-up, floor with text (bench_floor_window --text): " + range(floorText));
 }
 
 }  // namespace tobarin::bench

@@ -3,7 +3,7 @@
 namespace tobarin::bench {
 
 bool Stage::open(int width, int height, const std::string& executable, const std::string& logPath, bool withDamage,
-                 std::string& why, const std::vector<std::string>& wrapper) {
+                 std::string& why, const std::vector<std::string>& wrapper, const std::vector<std::string>& args) {
     if (!sandbox.create(executable, why)) return false;
     if (!xvfb.start(width, height, 10000, why)) return false;
     if (!watch.connect(xvfb.display(), why)) return false;
@@ -12,7 +12,7 @@ bool Stage::open(int width, int height, const std::string& executable, const std
     // Everything the watch and the XTEST client asked for is in place before the program runs.
     input.sync();
     watch.pump(0);
-    startedAt = child.start(sandbox, xvfb.display(), logPath, why, wrapper);
+    startedAt = child.start(sandbox, xvfb.display(), logPath, why, wrapper, args);
     return startedAt.has_value();
 }
 

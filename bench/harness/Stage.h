@@ -22,7 +22,7 @@ struct Stage {
 
     // Everything up to and including the program's start. withDamage also watches drawing.
     bool open(int width, int height, const std::string& executable, const std::string& logPath, bool withDamage,
-              std::string& why, const std::vector<std::string>& wrapper = {});
+              std::string& why, const std::vector<std::string>& wrapper = {}, const std::vector<std::string>& args = {});
     ~Stage() { child.stop(); }
 };
 
