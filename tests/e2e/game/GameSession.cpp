@@ -1,0 +1,238 @@
+#include "GameSession.h"
+
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "mod_RGN_Data.h"
+
+namespace tobarin::e2e {
+
+namespace {
+
+std::filesystem::path makeTemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tobarin-game-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+// A pixel differs from the bare root when anything has been drawn there.
+bool hasSeveralColours(const Screenshot& shot) {
+    for (std::uint32_t p : shot.pixels)
+        if (p != shot.pixels.front()) return true;
+    return false;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const WindowGeometry& g) {
+    return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
+
+std::string describe(const Region& region) {
+    std::ostringstream out;
+    out << region.rects().size() << " rectangles:";
+    for (const Rect& r : region.rects()) out << " [" << r.left << "," << r.top << " " << r.right << "," << r.bottom << ")";
+    return out.str();
+}
+
+GameSession::GameSession(int width, int height) : server_(width, height) {
+    if (!server_.running()) {
+        unavailable_ = server_.error();
+        return;
+    }
+    x_ = std::make_unique<XClient>(server_.display());
+    tree_ = XOpenDisplay(server_.display().c_str());
+    if (!x_->connected() || !tree_) {
+        unavailable_ = "cannot connect to the private X server " + server_.display();
+        return;
+    }
+    folder_ = makeTemporaryFolder();
+    if (folder_.empty()) {
+        unavailable_ = "cannot make a temporary folder";
+        return;
+    }
+    executable_ = folder_ / "tobarin";
+    std::error_code error;
+    std::filesystem::copy_file(TOBARIN_EXE, executable_, error);
+    if (!error) std::filesystem::permissions(executable_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+    if (error) unavailable_ = std::string("cannot copy ") + TOBARIN_EXE + ": " + error.message();
+    // Qt wants a private runtime folder; one inside the session's folder keeps the child quiet.
+    std::filesystem::create_directory(folder_ / "run", error);
+    chmod((folder_ / "run").c_str(), 0700);
+}
+
+GameSession::~GameSession() {
+    game_.reset();  // the game goes before the server it draws on
+    if (tree_) XCloseDisplay(tree_);
+    x_.reset();
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+}
+
+std::optional<std::string> GameSession::settingsBytes() const {
+    std::ifstream in(settingsPath(), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void GameSession::writeSettings(const std::string& bytes) const {
+    std::ofstream(settingsPath(), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+::testing::AssertionResult GameSession::start() {
+    game_.reset();
+    game_ = std::make_unique<ChildProcess>(
+        executable_.string(), std::vector<std::string>{},
+        std::map<std::string, std::string>{{"DISPLAY", server_.display()},
+                                           {"QT_QPA_PLATFORM", "xcb"},
+                                           {"XDG_RUNTIME_DIR", (folder_ / "run").string()}},
+        std::vector<std::string>{"WAYLAND_DISPLAY", "XAUTHORITY"});
+    if (!game_->started()) return ::testing::AssertionFailure() << "cannot start " << executable_;
+    const WindowId launcher = waitForWindow(kLauncherName);
+    const WindowId balloon = waitForWindow(kBalloonName);
+    if (!launcher || !balloon)
+        return ::testing::AssertionFailure() << "the launcher and its greeting did not appear; the game "
+                                             << (game_->running() ? "runs" : "ended") << ", its errors: "
+                                             << game_->stderrText();
+    const bool painted = waitFor(
+        [&] {
+            const Screenshot shot = x_->screenshot();
+            return hasSeveralColours(crop(shot, geometryOf(launcher))) && hasSeveralColours(crop(shot, geometryOf(balloon)));
+        },
+        kWindowTimeout);
+    if (!painted) return ::testing::AssertionFailure() << "the launcher or its balloon was never painted";
+    return ::testing::AssertionSuccess();
+}
+
+WindowId GameSession::window(const std::string& name) {
+    const std::vector<WindowId> found = x_->findWindowsByName(name);
+    return found.empty() ? 0 : found.front();
+}
+
+WindowId GameSession::waitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
+    WindowId found = 0;
+    waitFor([&] { return (found = window(name)) != 0; }, timeout);
+    return found;
+}
+
+bool GameSession::waitForNoWindow(const std::string& name, std::chrono::milliseconds timeout) {
+    return waitFor([&] { return window(name) == 0; }, timeout);
+}
+
+std::vector<WindowId> GameSession::children(WindowId window) {
+    Window rootReturn = 0, parent = 0;
+    Window* list = nullptr;
+    unsigned count = 0;
+    std::vector<WindowId> out;
+    if (XQueryTree(tree_, window, &rootReturn, &parent, &list, &count) && list) {
+        out.assign(list, list + count);
+        XFree(list);
+    }
+    return out;
+}
+
+std::vector<WindowId> GameSession::shapedChildren(WindowId window) {
+    std::vector<WindowId> out;
+    for (WindowId child : children(window))
+        if (x_->isMapped(child) && x_->isShaped(child)) out.push_back(child);
+    return out;
+}
+
+bool GameSession::isWithin(WindowId inner, WindowId outer) {
+    for (WindowId w = inner; w && w != x_->root(); w = x_->parent(w))
+        if (w == outer) return true;
+    return false;
+}
+
+Region GameSession::shapeOf(WindowId window) {
+    const std::vector<Rect> rects = x_->boundingShape(window);
+    return Region::fromRects(rects);
+}
+
+WindowGeometry GameSession::geometryOf(WindowId window) { return x_->geometry(window).value_or(WindowGeometry{}); }
+
+Point GameSession::insideShape(WindowId window) {
+    const WindowGeometry g = geometryOf(window);
+    Rect best;
+    long bestArea = -1;
+    const Region shape = shapeOf(window);
+    for (const Rect& r : shape.rects()) {
+        const long area = long{r.right - r.left} * (r.bottom - r.top);
+        if (area > bestArea) {
+            bestArea = area;
+            best = r;
+        }
+    }
+    return {g.x + (best.left + best.right) / 2, g.y + (best.top + best.bottom) / 2};
+}
+
+::testing::AssertionResult GameSession::startAttempt(WindowId* boxOut) {
+    const WindowId launcher = window(kLauncherName);
+    if (!launcher) return ::testing::AssertionFailure() << "no launcher to click";
+    const Point ring = insideShape(launcher);
+    x_->clickAt(ring.x, ring.y);
+    const WindowGeometry fullScreen{0, 0, width(), height()};
+    WindowId screen = 0, box = 0;
+    const bool up = waitFor(
+        [&] {
+            screen = window(kGameScreenName);
+            if (!screen || geometryOf(screen) != fullScreen) return false;
+            const std::vector<WindowId> shaped = shapedChildren(screen);
+            box = shaped.size() == 1 ? shaped.front() : 0;
+            return box != 0;
+        },
+        kWindowTimeout);
+    if (!up)
+        return ::testing::AssertionFailure() << "no full-screen game screen with one shaped watermelon box after a click at "
+                                             << ring.x << "," << ring.y;
+    if (boxOut) *boxOut = box;
+    return ::testing::AssertionSuccess();
+}
+
+Region GameSession::storedPictureShape(int index) {
+    return Region::fromRgnData(mod_RGN_Data::StoredPictureShapes().at(static_cast<std::size_t>(index)).inUse())
+        .value_or(Region{});
+}
+
+Screenshot GameSession::crop(const Screenshot& shot, const WindowGeometry& area) {
+    Screenshot out;
+    const int left = std::max(area.x, 0), top = std::max(area.y, 0);
+    const int right = std::min(area.x + area.width, shot.width), bottom = std::min(area.y + area.height, shot.height);
+    if (right <= left || bottom <= top) return out;
+    out.width = right - left;
+    out.height = bottom - top;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) out.pixels.push_back(shot.at(x, y));
+    return out;
+}
+
+Screenshot GameSession::enlarged(const Screenshot& shot, int factor) {
+    Screenshot out{shot.width * factor, shot.height * factor, {}};
+    out.pixels.reserve(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.pixels.push_back(shot.at(x / factor, y / factor));
+    return out;
+}
+
+bool GameSession::sameArea(const Screenshot& a, const Screenshot& b, const WindowGeometry& area, std::string* where) {
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            if (a.at(x, y) != b.at(x, y)) {
+                if (where) {
+                    std::ostringstream text;
+                    text << "at " << x << "," << y << ": " << std::hex << a.at(x, y) << " vs " << b.at(x, y);
+                    *where = text.str();
+                }
+                return false;
+            }
+    return true;
+}
+
+}  // namespace tobarin::e2e

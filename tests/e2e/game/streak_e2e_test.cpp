@@ -1,0 +1,61 @@
+// The streak record of the real game: kept in tobarin.ini beside the executable, carried over a
+// restart in the same folder, raised by a hit and reset by a miss.
+#include "GameSession.h"
+
+using namespace tobarin;
+using namespace tobarin::e2e;
+
+namespace {
+
+using Streak = GameTest;
+
+// One attempt ended by a strike inside (hit) or outside (miss) the watermelon; waits for the question.
+::testing::AssertionResult strike(GameSession& game, bool onTheMelon) {
+    WindowId box = 0;
+    if (auto started = game.startAttempt(&box); !started) return started;
+    const WindowGeometry place = game.geometryOf(box);
+    const Point p = onTheMelon ? game.insideShape(box) : Point{place.x + place.width + 40, place.y + 10};
+    game.x().clickAt(p.x, p.y);
+    if (!game.waitForWindow(kQuestionName)) return ::testing::AssertionFailure() << "no question after the strike";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Streak, HitIsSavedAndSurvivesARestartUntilAMiss) {
+    ASSERT_FALSE(game().settingsBytes()) << "the folder starts without a settings file";
+    ASSERT_TRUE(game().start());
+    ASSERT_TRUE(strike(game(), true));
+    EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=1\r\nMHIT=1\r\n"));
+
+    // No: the program ends, writing nothing more.
+    x().pressKey("Escape");
+    ASSERT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
+    EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=1\r\nMHIT=1\r\n"));
+
+    // The next run in the same folder goes on from the stored record; a miss resets the current
+    // streak and keeps the best.
+    ASSERT_TRUE(game().start());
+    ASSERT_TRUE(strike(game(), false));
+    EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=0\r\nMHIT=1\r\n"));
+    x().pressKey("Escape");
+    EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
+}
+
+TEST_F(Streak, BestIsOnlyWrittenWhenItIsBeaten) {
+    // A hand-written best of "07" reads as 7. A hit that only brings the current streak up to the
+    // best leaves the key alone, so its text stays as it was.
+    game().writeSettings("[DATA]\r\nHIT=6\r\nMHIT=07\r\n");
+    ASSERT_TRUE(game().start());
+    ASSERT_TRUE(strike(game(), true));
+    EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=7\r\nMHIT=07\r\n"));
+    x().pressKey("Return");
+    ASSERT_TRUE(game().waitForNoWindow(kGameScreenName));
+    ASSERT_NE(game().waitForWindow(kBalloonName), 0u);
+
+    // The next hit beats it: 8 is the new best.
+    ASSERT_TRUE(strike(game(), true));
+    EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=8\r\nMHIT=8\r\n"));
+    x().pressKey("Escape");
+    EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
+}
+
+}  // namespace
