@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,8 +91,12 @@ public:
     virtual void setWindowVisible(HWND window, bool visible) = 0;
     virtual void setWindowCaption(HWND window, const std::string& caption) = 0;
     virtual void setWindowTopmost(HWND window) = 0;
-    // The window's whole client area as pixels (the image has the window's size).
-    virtual void presentWindow(HWND window, const Image& pixels) = 0;
+    // The window's whole client area as pixels (the image has the window's size; alpha is ignored).
+    // The backend may keep the image for as long as it likes; the core never changes it.
+    virtual void presentWindow(HWND window, std::shared_ptr<const Image> pixels) = 0;
+    void presentWindow(HWND window, const Image& pixels) {
+        presentWindow(window, std::make_shared<const Image>(pixels));
+    }
 
     // Pointer and windows under it.
     virtual PixelPoint cursorPos() = 0;

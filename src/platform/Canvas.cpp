@@ -11,14 +11,33 @@ namespace tobarin {
 
 namespace {
 
-bool insideClip(const Surface& s, int x, int y) {
-    return x >= 0 && y >= 0 && x < s.image.width && y < s.image.height && (!s.clip || s.clip->contains(x, y));
+bool insideClip(const Image& image, const Surface& s, int x, int y) {
+    return x >= 0 && y >= 0 && x < image.width && y < image.height && (!s.clip || s.clip->contains(x, y));
 }
 
 int toPixelsX(float twips) { return CLng(twips / Screen::TwipsPerPixelX()); }
 int toPixelsY(float twips) { return CLng(twips / Screen::TwipsPerPixelY()); }
 
 }  // namespace
+
+Image& Surface::writable() {
+    if (!owned_ || image_.use_count() != 1) {
+        image_ = std::make_shared<Image>(*image_);
+        owned_ = true;
+    }
+    // Made here as a non-const Image and held by nobody else: writing it is safe.
+    return const_cast<Image&>(*image_);
+}
+
+void Surface::own(Image image) {
+    image_ = std::make_shared<Image>(std::move(image));
+    owned_ = true;
+}
+
+void Surface::share(std::shared_ptr<const Image> image) {
+    image_ = std::move(image);
+    owned_ = false;
+}
 
 Canvas::Canvas(float left, float top, float width, float height, OLE_COLOR backColor, OLE_COLOR foreColor)
     : left_(left), top_(top), width_(width), height_(height), backColor_(backColor), foreColor_(foreColor) {
@@ -75,14 +94,14 @@ void Canvas::geometryChanged() {
 void Canvas::resizeSurface() {
     const Rect r = pixelGeometry();
     const int w = r.right - r.left, h = r.bottom - r.top;
-    Image& old = surface_.image;
+    const Image& old = surface_.image();
     if (old.width == w && old.height == h) return;
     Image next(w, h, ToPixel(backColor_));
     const int cw = std::min(w, old.width), ch = std::min(h, old.height);
     for (int y = 0; y < ch; ++y)
         std::copy_n(old.pixels.begin() + static_cast<std::ptrdiff_t>(y) * old.width, cw,
                     next.pixels.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    surface_.image = std::move(next);
+    surface_.own(std::move(next));
     markDirty();
 }
 
@@ -108,12 +127,19 @@ void Canvas::setPicture(Picture picture) {
 }
 
 void Canvas::Cls() {
-    std::fill(surface_.image.pixels.begin(), surface_.image.pixels.end(), ToPixel(backColor_));
-    if (picture_) {
-        const Image& p = *picture_;
-        const int w = std::min(p.width, surface_.image.width), h = std::min(p.height, surface_.image.height);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) surface_.image.at(x, y) = p.at(x, y) | 0xFF000000u;
+    const Image& current = surface_.image();
+    if (picture_ && picture_->width == current.width && picture_->height == current.height) {
+        // The picture covers the whole surface: share it instead of copying it in.
+        surface_.share(picture_);
+    } else {
+        Image& img = surface_.writable();
+        std::fill(img.pixels.begin(), img.pixels.end(), ToPixel(backColor_));
+        if (picture_) {
+            const Image& p = *picture_;
+            const int w = std::min(p.width, img.width), h = std::min(p.height, img.height);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) img.at(x, y) = p.at(x, y) | 0xFF000000u;
+        }
     }
     currentX_ = 0;
     currentY_ = 0;
@@ -127,7 +153,7 @@ float Canvas::TextWidth(const std::string& text) const {
 
 void Canvas::Print(const std::string& text) {
     const int x = toPixelsX(currentX_), y = toPixelsY(currentY_);
-    Runtime::get().backend().drawText(surface_.image, surface_.clip ? &*surface_.clip : nullptr, x, y, font_,
+    Runtime::get().backend().drawText(surface_.writable(), surface_.clip ? &*surface_.clip : nullptr, x, y, font_,
                                       ToPixel(foreColor_), text);
     // The next Print starts at the left edge of the next line.
     currentX_ = 0;
@@ -139,11 +165,12 @@ void Canvas::Line(float x1, float y1, float x2, float y2, OLE_COLOR colour) {
     int x = toPixelsX(x1), y = toPixelsY(y1);
     const int xe = toPixelsX(x2), ye = toPixelsY(y2);
     const std::uint32_t px = ToPixel(colour);
+    Image& img = surface_.writable();
     const int dx = std::abs(xe - x), sx = x < xe ? 1 : -1;
     const int dy = -std::abs(ye - y), sy = y < ye ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-        if (insideClip(surface_, x, y)) surface_.image.at(x, y) = px;
+        if (insideClip(img, surface_, x, y)) img.at(x, y) = px;
         if (x == xe && y == ye) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -162,9 +189,10 @@ void Canvas::PaintPicture(const Picture& picture, float x, float y) {
     if (!picture) return;
     const int ox = toPixelsX(x), oy = toPixelsY(y);
     const Image& p = *picture;
+    Image& img = surface_.writable();
     for (int py = 0; py < p.height; ++py)
         for (int px = 0; px < p.width; ++px)
-            if (insideClip(surface_, ox + px, oy + py)) surface_.image.at(ox + px, oy + py) = p.at(px, py) | 0xFF000000u;
+            if (insideClip(img, surface_, ox + px, oy + py)) img.at(ox + px, oy + py) = p.at(px, py) | 0xFF000000u;
     markDirty();
 }
 
@@ -184,11 +212,11 @@ void Canvas::flush() {
     if (!dirty_ || !hwnd_) return;
     dirty_ = false;
     if (hasOverlay()) {
-        Image composed = surface_.image;
-        composeOnto(composed);
-        Runtime::get().backend().presentWindow(hwnd_, composed);
+        auto composed = std::make_shared<Image>(surface_.image());
+        composeOnto(*composed);
+        Runtime::get().backend().presentWindow(hwnd_, std::move(composed));
     } else {
-        Runtime::get().backend().presentWindow(hwnd_, surface_.image);
+        Runtime::get().backend().presentWindow(hwnd_, surface_.shared());
     }
 }
 

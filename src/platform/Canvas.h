@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,11 +17,24 @@ namespace tobarin {
 
 class Canvas;
 
-// What a device context is here: a canvas's surface plus the clip selected into it.
-struct Surface {
+// What a device context is here: a canvas's surface plus the clip selected into it. The pixels
+// are shared with the backend once presented, and with a background picture that covers the
+// whole surface; a write copies them first when anyone else holds them (copy on write), so a
+// full-screen snapshot is neither copied into the surface nor into the window.
+class Surface {
+public:
     Canvas* owner = nullptr;
-    Image image;
     std::optional<Region> clip;  // pixels of the surface; none means everything
+
+    const Image& image() const { return *image_; }
+    const std::shared_ptr<const Image>& shared() const { return image_; }
+    Image& writable();
+    void own(Image image);
+    void share(std::shared_ptr<const Image> image);
+
+private:
+    std::shared_ptr<const Image> image_ = std::make_shared<const Image>();
+    bool owned_ = false;  // image_ was made here, so writing it is allowed when nobody else holds it
 };
 
 class Canvas {
@@ -78,7 +92,7 @@ public:
     // The window's shape as the window services last gave it (none: the whole rectangle).
     const std::optional<Region>& windowShape() const { return shape_; }
     // The surface's pixels.
-    const Image& pixels() const { return surface_.image; }
+    const Image& pixels() const { return surface_.image(); }
 
     // Window services call these.
     bool applyShape(std::optional<Region> shape);

@@ -221,8 +221,8 @@ void QtBackend::setWindowTopmost(HWND window) {
     restoreAboveWindows();
 }
 
-void QtBackend::presentWindow(HWND window, const Image& pixels) {
-    if (QtWindow* w = find(window)) w->present(pixels);
+void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) {
+    if (QtWindow* w = find(window)) w->present(std::move(pixels));
 }
 
 bool QtBackend::windowManagerRunning() { return x11_->windowManagerRunning(); }

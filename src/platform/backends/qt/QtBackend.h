@@ -32,7 +32,8 @@ public:
     void setWindowVisible(HWND window, bool visible) override;
     void setWindowCaption(HWND window, const std::string& caption) override;
     void setWindowTopmost(HWND window) override;
-    void presentWindow(HWND window, const Image& pixels) override;
+    void presentWindow(HWND window, std::shared_ptr<const Image> pixels) override;
+    using Backend::presentWindow;
 
     PixelPoint cursorPos() override;
     void setPointerVisible(bool visible) override;

@@ -34,17 +34,15 @@ void QtWindow::createNative() {
     handle_ = static_cast<HWND>(winId());
 }
 
-void QtWindow::present(const Image& pixels) {
-    if (frame_.width() != pixels.width || frame_.height() != pixels.height)
-        frame_ = QImage(pixels.width, pixels.height, QImage::Format_RGB32);
-    if (!frame_.isNull()) {
-        // RGB32 holds the same words as the core's pixels, with alpha forced to FF as Qt requires.
-        for (int y = 0; y < pixels.height; ++y) {
-            auto* dst = reinterpret_cast<std::uint32_t*>(frame_.scanLine(y));
-            const std::uint32_t* src = pixels.pixels.data() + static_cast<std::ptrdiff_t>(y) * pixels.width;
-            for (int x = 0; x < pixels.width; ++x) dst[x] = src[x] | 0xFF000000u;
-        }
-    }
+void QtWindow::present(std::shared_ptr<const Image> pixels) {
+    // The core's pixels are the words of Qt's RGB32 format: show them where they lie, without
+    // a copy. The core never writes an image once presented, so holding it keeps it valid.
+    pixels_ = std::move(pixels);
+    if (pixels_ && pixels_->width > 0 && pixels_->height > 0)
+        frame_ = QImage(reinterpret_cast<const uchar*>(pixels_->pixels.data()), pixels_->width, pixels_->height,
+                        static_cast<qsizetype>(pixels_->width) * 4, QImage::Format_RGB32);
+    else
+        frame_ = QImage();
     update();
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QImage>
+
+#include <memory>
 #include <QWidget>
 
 #include "Backend.h"
@@ -32,7 +34,7 @@ public:
 
     bool topmost = false;
 
-    void present(const Image& pixels);
+    void present(std::shared_ptr<const Image> pixels);
     // True while one of its event handlers runs, in this window or a window inside it: it must
     // not be deleted then.
     bool busyInTree() const;
@@ -50,6 +52,7 @@ private:
     QtWindowHost& host_;
     WindowKind kind_;
     HWND handle_ = 0;
+    std::shared_ptr<const Image> pixels_;  // kept alive while frame_ shows them
     QImage frame_;
     int busy_ = 0;
 };

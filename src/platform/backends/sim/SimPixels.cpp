@@ -54,12 +54,12 @@ std::vector<int> glyphWidths(const std::string& utf8) {
 
 }  // namespace
 
-void SimBackend::presentWindow(HWND window, const Image& pixels) {
+void SimBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) {
     SimWindow& w = live(window);
     const Rect& g = w.geometry;
-    if (pixels.width != g.right - g.left || pixels.height != g.bottom - g.top)
+    if (!pixels || pixels->width != g.right - g.left || pixels->height != g.bottom - g.top)
         throw std::logic_error("presented image does not have the window's size");
-    w.pixels = pixels;
+    w.pixels = *pixels;
 }
 
 // Paints w's client area, whose top-left lies at originX, originY on the screen, inside clip
