@@ -32,32 +32,32 @@ void QtFonts::installSubstitutions() {
         QFont::insertSubstitution(QString::fromUtf8(s.windowsName), QString::fromUtf8(s.debianName));
 }
 
-QFont QtFonts::font(const FontSpec& spec) const {
-    QFont f(QString::fromStdString(spec.name));
+QFont QtFonts::font(const FontSpec& wanted) const {
+    QFont f(QString::fromStdString(wanted.name));
     // Windows gives a font a whole number of pixels: the point size at the screen's DPI, rounded.
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.sizePt * dpi_ / 72.0))));
-    f.setBold(spec.bold);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(wanted.sizePt * dpi_ / 72.0))));
+    f.setBold(wanted.bold);
     return f;
 }
 
-const QFontMetrics& QtFonts::metrics(const FontSpec& spec) {
-    if (!cachedSpec_ || *cachedSpec_ != spec) {
-        cachedFont_ = font(spec);
+const QFontMetrics& QtFonts::metrics(const FontSpec& wanted) {
+    if (!cachedSpec_ || *cachedSpec_ != wanted) {
+        cachedFont_ = font(wanted);
         cachedMetrics_.emplace(cachedFont_);
-        cachedSpec_ = spec;
+        cachedSpec_ = wanted;
     }
     return *cachedMetrics_;
 }
 
-int QtFonts::textWidthPx(const FontSpec& spec, const std::string& utf8) {
-    return metrics(spec).horizontalAdvance(QString::fromStdString(utf8));
+int QtFonts::textWidthPx(const FontSpec& wanted, const std::string& utf8) {
+    return metrics(wanted).horizontalAdvance(QString::fromStdString(utf8));
 }
 
-void QtFonts::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& spec, std::uint32_t pixel,
+void QtFonts::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& wanted, std::uint32_t pixel,
                        const std::string& utf8) {
     if (target.width <= 0 || target.height <= 0 || utf8.empty()) return;
     if (clip && clip->empty()) return;
-    const QFontMetrics& fm = metrics(spec);
+    const QFontMetrics& fm = metrics(wanted);
     // The core's 0xAARRGGBB words are QImage's ARGB32 layout: paint on them in place.
     QImage surface(reinterpret_cast<uchar*>(target.pixels.data()), target.width, target.height,
                    static_cast<qsizetype>(target.width) * 4, QImage::Format_ARGB32);

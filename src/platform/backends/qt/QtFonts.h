@@ -19,13 +19,13 @@ public:
 
     explicit QtFonts(double logicalDpi) : dpi_(logicalDpi) {}
 
-    QFont font(const FontSpec& spec) const;
-    int textWidthPx(const FontSpec& spec, const std::string& utf8);
-    void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& spec, std::uint32_t pixel,
+    QFont font(const FontSpec& wanted) const;
+    int textWidthPx(const FontSpec& wanted, const std::string& utf8);
+    void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& wanted, std::uint32_t pixel,
                   const std::string& utf8);
 
 private:
-    const QFontMetrics& metrics(const FontSpec& spec);
+    const QFontMetrics& metrics(const FontSpec& wanted);
 
     double dpi_;
     // The game measures and prints in one or two fonts; resolving a font is the slow part.
