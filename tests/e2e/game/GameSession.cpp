@@ -1,6 +1,5 @@
 #include "GameSession.h"
 
-#include <X11/Xlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -44,8 +43,7 @@ GameSession::GameSession(int width, int height) : server_(width, height) {
         return;
     }
     x_ = std::make_unique<XClient>(server_.display());
-    tree_ = XOpenDisplay(server_.display().c_str());
-    if (!x_->connected() || !tree_) {
+    if (!x_->connected()) {
         unavailable_ = "cannot connect to the private X server " + server_.display();
         return;
     }
@@ -66,7 +64,6 @@ GameSession::GameSession(int width, int height) : server_(width, height) {
 
 GameSession::~GameSession() {
     game_.reset();  // the game goes before the server it draws on
-    if (tree_) XCloseDisplay(tree_);
     x_.reset();
     if (!folder_.empty()) {
         std::error_code ignored;
@@ -126,17 +123,7 @@ bool GameSession::waitForNoWindow(const std::string& name, std::chrono::millisec
     return waitFor([&] { return window(name) == 0; }, timeout);
 }
 
-std::vector<WindowId> GameSession::children(WindowId window) {
-    Window rootReturn = 0, parent = 0;
-    Window* list = nullptr;
-    unsigned count = 0;
-    std::vector<WindowId> out;
-    if (XQueryTree(tree_, window, &rootReturn, &parent, &list, &count) && list) {
-        out.assign(list, list + count);
-        XFree(list);
-    }
-    return out;
-}
+std::vector<WindowId> GameSession::children(WindowId window) { return x_->children(window); }
 
 std::vector<WindowId> GameSession::shapedChildren(WindowId window) {
     std::vector<WindowId> out;

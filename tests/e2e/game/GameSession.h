@@ -101,7 +101,6 @@ public:
 private:
     XvfbServer server_;
     std::unique_ptr<XClient> x_;
-    _XDisplay* tree_ = nullptr;  // a connection of our own for the tree queries the client lacks
     std::filesystem::path folder_;
     std::filesystem::path executable_;
     std::unique_ptr<ChildProcess> game_;

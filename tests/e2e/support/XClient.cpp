@@ -64,6 +64,8 @@ XClient::~XClient() {
 
 void XClient::sync() { XSync(display_, False); }
 
+std::vector<WindowId> XClient::children(WindowId window) { return childrenOf(display_, window); }
+
 std::vector<WindowId> XClient::topLevelWindows(bool mappedOnly) {
     std::vector<WindowId> out;
     for (WindowId w : childrenOf(display_, root_))

@@ -73,6 +73,8 @@ public:
 
     // The children of the root, bottom to top; with mappedOnly, the mapped ones.
     std::vector<WindowId> topLevelWindows(bool mappedOnly = true);
+    // A window's children, bottom to top, mapped or not.
+    std::vector<WindowId> children(WindowId window);
     // Windows anywhere in the tree whose WM_NAME (or _NET_WM_NAME) is name, mapped ones only.
     std::vector<WindowId> findWindowsByName(const std::string& name);
     std::string name(WindowId window);
