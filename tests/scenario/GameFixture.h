@@ -19,6 +19,7 @@
 #include "Form2.h"
 #include "Form3.h"
 #include "Profile.h"
+#include "KitTestState.h"
 #include "SimBackend.h"
 #include "Toolkit.h"
 #include "frmMenu.h"
@@ -87,10 +88,7 @@ protected:
 
     void startRuntime() {
         // The kit's shape tables live for a run; a new run starts with them empty.
-        mod_RGN_Data::PictureShapes = {};
-        mod_RGN_Data::TalkShapes = {};
-        mod_RGN_Data::PictureShapesLoaded = false;
-        mod_RGN_Data::TalkShapesLoaded = false;
+        test_support::ResetKitTables();
         Runtime::start(sim);
         Runtime::get().setRandomSource([this] {
             if (randomNumbers.empty()) return 0.25f;

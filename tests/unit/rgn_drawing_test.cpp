@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Assets.h"
+#include "KitTestState.h"
 #include "SimBackend.h"
 #include "Toolkit.h"
 #include "WinApi.h"
@@ -54,20 +55,13 @@ class RgnDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
         Runtime::start(sim);
-        PictureShapes = {};
-        TalkShapes = {};
-        PictureShapesLoaded = false;
-        TalkShapesLoaded = false;
+        test_support::ResetKitTables();
         sim.answerMessageBox = [](const MessageBoxCall&) { return vbOK; };
         Target->setBackColor(kBack);
     }
     void TearDown() override { Runtime::stop(); }
 
-    void SetFactors(double tpp) {
-        ScreenMetrics m = SimBackend::defaultScreen();
-        m.twipsPerPixelX = m.twipsPerPixelY = tpp;
-        sim.setScreen(m);
-    }
+    void SetFactors(double tpp) { test_support::SetTwipsPerPixel(sim, tpp); }
     std::optional<Region> SimShape() { return sim.window(Target->hWnd())->shape; }
     // Something on the surface, so that a clear shows.
     void Scribble() { Target->Line(0, 0, 300, 300, RGB(255, 0, 0)); }

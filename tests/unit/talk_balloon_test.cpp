@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "KitTestState.h"
 #include "SimBackend.h"
 #include "Toolkit.h"
 #include "mod_RGN_Data.h"
@@ -76,18 +77,11 @@ class TalkBalloon : public ::testing::Test {
 protected:
     void SetUp() override {
         Runtime::start(sim);
-        PictureShapes = {};
-        TalkShapes = {};
-        PictureShapesLoaded = false;
-        TalkShapesLoaded = false;
+        test_support::ResetKitTables();
     }
     void TearDown() override { Runtime::stop(); }
 
-    void SetFactors(double tpp) {
-        ScreenMetrics m = SimBackend::defaultScreen();
-        m.twipsPerPixelX = m.twipsPerPixelY = tpp;
-        sim.setScreen(m);
-    }
+    void SetFactors(double tpp) { test_support::SetTwipsPerPixel(sim, tpp); }
     const SimWindow& HostWindow() { return *sim.window(Host->hWnd()); }
     PictureBox& Box() { return *Host->pictureBoxes().at(0); }
     const SimWindow& BoxWindow() { return *sim.window(Box().hWnd()); }

@@ -1,0 +1,25 @@
+// Test helpers shared by the kit's unit tests and the game's scenarios on the sim backend.
+#pragma once
+
+#include "SimBackend.h"
+#include "mod_RGN_Data.h"
+
+namespace tobarin::test_support {
+
+// The kit's tables as a fresh run finds them: all zero, nothing loaded.
+inline void ResetKitTables() {
+    using namespace mod_RGN_Data;
+    PictureShapes = {};
+    TalkShapes = {};
+    PictureShapesLoaded = false;
+    TalkShapesLoaded = false;
+}
+
+// The default screen at another twips-per-pixel factor, the same on both axes.
+inline void SetTwipsPerPixel(SimBackend& sim, double twipsPerPixel) {
+    ScreenMetrics m = SimBackend::defaultScreen();
+    m.twipsPerPixelX = m.twipsPerPixelY = twipsPerPixel;
+    sim.setScreen(m);
+}
+
+}  // namespace tobarin::test_support
