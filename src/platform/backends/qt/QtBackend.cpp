@@ -26,6 +26,10 @@ namespace {
 // SM_CYCAPTION of a Windows desktop at 96 DPI.
 constexpr int kCaptionHeightPx = 23;
 
+// How long one pointer position may answer: far longer than the few questions of one event
+// handler take, far shorter than anything a player could do in between.
+constexpr auto kPointerSampleLife = std::chrono::milliseconds(2);
+
 // The flags are final at creation: changing them later makes Qt recreate the X window, which
 // would change the window's handle.
 Qt::WindowFlags flagsFor(WindowKind kind) {
@@ -57,6 +61,7 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* event) override {
+        owner_.forgetPointer();
         if (owner_.sink_) owner_.sink_->timerFired(event->timerId());
     }
 
@@ -70,7 +75,7 @@ QtBackend::QtBackend(std::unique_ptr<QApplication> app, std::unique_ptr<X11Servi
       timers_(std::make_unique<TimerHost>(*this)),
       fonts_(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0) {
     QApplication::setQuitOnLastWindowClosed(false);
-    if (auto* x11App = app_->nativeInterface<QNativeInterface::QX11Application>()) x11_->setPeer(x11App->display());
+    if (auto* x11App = app_->nativeInterface<QNativeInterface::QX11Application>()) x11_->setPeer(x11App->connection());
     QtFonts::installSubstitutions();
     // Message boxes and menus in the font of a Japanese Windows desktop.
     QApplication::setFont(fonts_.font(FontSpec{"ＭＳ Ｐゴシック", 9.0, false}));
@@ -253,7 +258,15 @@ void QtBackend::restoreAboveWindows() {
 
 // ---- pointer and the windows under it
 
-PixelPoint QtBackend::cursorPos() { return x11_->pointer(); }
+PixelPoint QtBackend::cursorPos() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!pointerSampled_ || now - pointerSampledAt_ >= kPointerSampleLife) {
+        pointerSample_ = x11_->pointer();
+        pointerSampledAt_ = now;
+        pointerSampled_ = true;
+    }
+    return pointerSample_;
+}
 
 void QtBackend::setPointerVisible(bool visible) { x11_->setPointerVisible(visible); }
 
@@ -383,18 +396,21 @@ void QtBackend::flushToServer() {
 }
 
 void QtBackend::processPendingEvents() {
+    forgetPointer();
     deleteRetiredWindows();
     // What Qt sent is carried out first, so that the events it caused are there to be taken.
     x11_->syncPeer();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     flushToServer();
     deleteRetiredWindows();
+    forgetPointer();
 }
 
 void QtBackend::sleepMs(int ms) {
     flushToServer();
     x11_->flush();
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    forgetPointer();
 }
 
 void QtBackend::runLoopUntil(const std::function<bool()>& done) {
@@ -402,6 +418,7 @@ void QtBackend::runLoopUntil(const std::function<bool()>& done) {
         deleteRetiredWindows();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        forgetPointer();
     }
     deleteRetiredWindows();
 }
@@ -415,12 +432,15 @@ int QtBackend::messageBox(const std::string& text, const std::string& title, int
         bringToFront(shown);
     });
     std::erase_if(aboveWindows_, [&box](const QPointer<QWidget>& p) { return !p || p == box; });
+    forgetPointer();
     return answer;
 }
 
 int QtBackend::popupMenu(const std::vector<MenuEntry>& entries, PixelPoint screenPx) {
     flushToServer();
-    return runPopupMenu(entries, screenPx);
+    const int chosen = runPopupMenu(entries, screenPx);
+    forgetPointer();
+    return chosen;
 }
 
 void QtBackend::endProgram() {
@@ -439,14 +459,17 @@ std::string QtBackend::executablePath() {
 // ---- input from the windows
 
 void QtBackend::windowMouseDown(QtWindow& window, int button, int shift, int x, int y) {
+    forgetPointer();
     if (sink_ && isLive(window)) sink_->mouseDown(window.handle(), button, shift, x, y);
 }
 
 void QtBackend::windowCloseRequested(QtWindow& window) {
+    forgetPointer();
     if (sink_ && isLive(window) && window.isWindow()) sink_->closeRequested(window.handle());
 }
 
 void QtBackend::windowKeyDown(QtWindow& window, int key) {
+    forgetPointer();
     if (sink_ && isLive(window)) sink_->keyDown(window.handle(), key);
 }
 

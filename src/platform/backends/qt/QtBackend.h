@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -86,6 +87,8 @@ private:
     // box go back above it.
     void restoreAboveWindows();
     bool windowManagerRunning();
+    // A new event is being handled, or time passed: the pointer is asked for again.
+    void forgetPointer() { pointerSampled_ = false; }
 
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<X11Services> x11_;
@@ -96,6 +99,13 @@ private:
     // Destroyed windows wait here, hidden, until none of their handlers is running any more.
     std::vector<QPointer<QtWindow>> retired_;
     std::vector<QPointer<QWidget>> aboveWindows_;
+
+    // The pointer as last asked of the server. The core asks for x and y apart, and the tick then
+    // asks for the window under it: one answer serves the whole handling of one event, for at
+    // most kPointerSampleLife.
+    PixelPoint pointerSample_{};
+    std::chrono::steady_clock::time_point pointerSampledAt_{};
+    bool pointerSampled_ = false;
 
     // The last Print Screen, kept as it was taken for as long as the clipboard is still ours.
     Picture printed_;

@@ -5,6 +5,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <cstdio>
 
@@ -56,6 +59,14 @@ std::unique_ptr<X11Services> X11Services::open() {
 
 X11Services::X11Services(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
     capture_ = std::make_unique<X11ScreenCapture>(display_);
+    // The root's size follows a change of the screen's size (RandR); the connection's setup data
+    // does not. Its ConfigureNotify events keep the size read here up to date.
+    XSelectInput(display_, root_, StructureNotifyMask);
+    Window rootReturn = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry(display_, root_, &rootReturn, &x, &y, &w, &h, &border, &depth))
+        rootSize_ = {static_cast<int>(w), static_cast<int>(h)};
 }
 
 X11Services::~X11Services() {
@@ -65,8 +76,24 @@ X11Services::~X11Services() {
 
 void X11Services::installTolerantErrorHandler() { XSetErrorHandler(tolerantErrorHandler); }
 
+void X11Services::setPeer(xcb_connection_t* qtConnection) {
+    peer_ = qtConnection;
+    peerSettledKnown_ = false;
+}
+
 void X11Services::syncPeer() {
-    if (peer_) XSync(peer_, False);
+    if (!peer_) return;
+    // A no-op takes the next sequence number: if that follows the last settled one directly, Qt
+    // has sent nothing since, and everything it sent before is carried out already.
+    const unsigned next = xcb_no_operation(peer_).sequence;
+    if (peerSettledKnown_ && next - peerSettled_ == 1) {
+        peerSettled_ = next;
+        return;
+    }
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(peer_);
+    std::free(xcb_get_input_focus_reply(peer_, cookie, nullptr));
+    peerSettled_ = cookie.sequence;
+    peerSettledKnown_ = true;
 }
 
 void X11Services::flush() { XFlush(display_); }
@@ -263,12 +290,11 @@ void X11Services::raise(XWindow window) {
 }
 
 PixelPoint X11Services::screenSize() {
-    // The root's geometry follows a change of the screen's size; the connection's setup data does not.
-    Window rootReturn = 0;
-    int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    if (!XGetGeometry(display_, root_, &rootReturn, &x, &y, &w, &h, &border, &depth)) return {};
-    return {static_cast<int>(w), static_cast<int>(h)};
+    // Only the root's structure events are selected on this connection, so nothing else queues up.
+    XEvent event;
+    while (XCheckTypedWindowEvent(display_, root_, ConfigureNotify, &event))
+        rootSize_ = {event.xconfigure.width, event.xconfigure.height};
+    return rootSize_;
 }
 
 bool X11Services::captureScreen(Image& out) { return capture_->capture(out); }

@@ -14,6 +14,7 @@
 #include "Image.h"
 
 struct _XDisplay;
+struct xcb_connection_t;
 
 namespace tobarin {
 
@@ -36,7 +37,9 @@ public:
 
     // The connection Qt draws through. syncPeer() waits until the server has carried out every
     // request Qt sent so far, so that what we query next already sees Qt's windows as they are.
-    void setPeer(_XDisplay* qtDisplay) { peer_ = qtDisplay; }
+    // When Qt has sent nothing since the last wait, it returns at once: a round trip on Qt's
+    // connection wakes Qt's reader thread and then ours, the dearest request we make.
+    void setPeer(xcb_connection_t* qtConnection);
     void syncPeer();
     void flush();
 
@@ -81,6 +84,7 @@ public:
     void restackBelow(XWindow window, XWindow sibling);
     void raise(XWindow window);
 
+    // The root window's size, kept from its ConfigureNotify events: no round trip.
     PixelPoint screenSize();
 
     // A picture of the whole screen (the root window), alpha FF.
@@ -91,8 +95,13 @@ private:
     unsigned long atom(const char* name);
 
     _XDisplay* display_ = nullptr;
-    _XDisplay* peer_ = nullptr;
+    xcb_connection_t* peer_ = nullptr;
+    // The sequence number of the last request on Qt's connection known to be carried out: our last
+    // wait, or a no-op sent after it with nothing of Qt's in between.
+    unsigned peerSettled_ = 0;
+    bool peerSettledKnown_ = false;
     XWindow root_ = 0;
+    PixelPoint rootSize_{};
     std::unique_ptr<X11ScreenCapture> capture_;
 };
 
