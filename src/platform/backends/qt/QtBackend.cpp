@@ -258,11 +258,14 @@ void QtBackend::restoreAboveWindows() {
 
 // ---- pointer and the windows under it
 
+bool QtBackend::pointerSampleFresh() const {
+    return pointerSampled_ && std::chrono::steady_clock::now() - pointerSampledAt_ < kPointerSampleLife;
+}
+
 PixelPoint QtBackend::cursorPos() {
-    const auto now = std::chrono::steady_clock::now();
-    if (!pointerSampled_ || now - pointerSampledAt_ >= kPointerSampleLife) {
+    if (!pointerSampleFresh()) {
         pointerSample_ = x11_->pointer();
-        pointerSampledAt_ = now;
+        pointerSampledAt_ = std::chrono::steady_clock::now();
         pointerSampled_ = true;
     }
     return pointerSample_;
@@ -272,7 +275,10 @@ void QtBackend::setPointerVisible(bool visible) { x11_->setPointerVisible(visibl
 
 HWND QtBackend::windowFromPoint(PixelPoint screenPx) {
     x11_->syncPeer();
-    return static_cast<HWND>(x11_->deepestWindowAt(screenPx.x, screenPx.y));
+    // Asked for where the pointer was just found (the tick's question): the pointer's answer
+    // already named the first step down.
+    const bool atPointer = pointerSampleFresh() && screenPx == pointerSample_;
+    return static_cast<HWND>(x11_->deepestWindowAt(screenPx.x, screenPx.y, atPointer));
 }
 
 HWND QtBackend::parentOf(HWND window) {

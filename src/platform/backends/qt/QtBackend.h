@@ -89,6 +89,7 @@ private:
     bool windowManagerRunning();
     // A new event is being handled, or time passed: the pointer is asked for again.
     void forgetPointer() { pointerSampled_ = false; }
+    bool pointerSampleFresh() const;
 
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<X11Services> x11_;

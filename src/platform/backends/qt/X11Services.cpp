@@ -6,6 +6,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <cstdlib>
 
@@ -59,14 +60,6 @@ std::unique_ptr<X11Services> X11Services::open() {
 
 X11Services::X11Services(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
     capture_ = std::make_unique<X11ScreenCapture>(display_);
-    // The root's size follows a change of the screen's size (RandR); the connection's setup data
-    // does not. Its ConfigureNotify events keep the size read here up to date.
-    XSelectInput(display_, root_, StructureNotifyMask);
-    Window rootReturn = 0;
-    int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    if (XGetGeometry(display_, root_, &rootReturn, &x, &y, &w, &h, &border, &depth))
-        rootSize_ = {static_cast<int>(w), static_cast<int>(h)};
 }
 
 X11Services::~X11Services() {
@@ -81,19 +74,23 @@ void X11Services::setPeer(xcb_connection_t* qtConnection) {
     peerSettledKnown_ = false;
 }
 
+bool X11Services::peerQuiet() {
+    if (!peer_ || !peerSettledKnown_) return false;
+    // Taking the write side of Qt's socket tells the sequence number of the last request sent,
+    // without sending one. We never write: XCB takes the side back whenever it needs it.
+    std::uint64_t sent = 0;
+    if (!xcb_take_socket(peer_, [](void*) {}, nullptr, 0, &sent)) return false;
+    return static_cast<unsigned>(sent) == peerSettled_;
+}
+
 void X11Services::syncPeer() {
-    if (!peer_) return;
-    // A no-op takes the next sequence number: if that follows the last settled one directly, Qt
-    // has sent nothing since, and everything it sent before is carried out already.
-    const unsigned next = xcb_no_operation(peer_).sequence;
-    if (peerSettledKnown_ && next - peerSettled_ == 1) {
-        peerSettled_ = next;
-        return;
-    }
+    if (!peer_ || peerQuiet()) return;
     const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(peer_);
     std::free(xcb_get_input_focus_reply(peer_, cookie, nullptr));
     peerSettled_ = cookie.sequence;
     peerSettledKnown_ = true;
+    // Qt changed something after the pointer was asked for: the child it named may be stale.
+    forgetPointerChild();
 }
 
 void X11Services::flush() { XFlush(display_); }
@@ -104,16 +101,30 @@ PixelPoint X11Services::pointer() {
     Window rootReturn = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned mask = 0;
-    if (!XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask)) return {};
+    if (!XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask)) {
+        forgetPointerChild();
+        return {};
+    }
+    // The child holds for the windows as they are now: only if Qt's requests were all carried out
+    // before this one.
+    pointerAt_ = {rx, ry};
+    pointerChild_ = child;
+    pointerChildUsable_ = peerQuiet();
     return {rx, ry};
 }
 
-XWindow X11Services::deepestWindowAt(int x, int y) {
-    const PixelPoint size = screenSize();
-    if (x < 0 || y < 0 || x >= size.x || y >= size.y) return 0;
+XWindow X11Services::deepestWindowAt(int x, int y, bool fromPointer) {
+    Window current = root_;
+    if (fromPointer && pointerChildUsable_ && pointerAt_ == PixelPoint{x, y}) {
+        // The pointer is always on the screen; the server found its root child by the same rules.
+        if (!pointerChild_) return 0;
+        current = pointerChild_;
+    } else {
+        const PixelPoint size = screenSize();
+        if (x < 0 || y < 0 || x >= size.x || y >= size.y) return 0;
+    }
     // Each step asks the server for the mapped child holding the point; the server checks the
     // child's bounding and input shapes, so a point in a hole goes to whatever lies beneath.
-    Window current = root_;
     for (;;) {
         Window child = 0;
         int cx = 0, cy = 0;
@@ -206,6 +217,7 @@ XWindow X11Services::inputFocus() {
 
 void X11Services::activate(XWindow window) {
     if (!window) return;
+    forgetPointerChild();
     if (hasWmState(window) && windowManagerSupports("_NET_ACTIVE_WINDOW")) {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -237,6 +249,7 @@ void X11Services::addStatesToUnmapped(XWindow window, const std::vector<std::str
 }
 
 void X11Services::requestState(XWindow window, const std::string& state) {
+    forgetPointerChild();
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -255,11 +268,13 @@ bool X11Services::hasShapeExtension() {
 }
 
 void X11Services::setEmptyShape(XWindow window) {
+    forgetPointerChild();
     XShapeCombineRectangles(display_, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
     XSync(display_, False);
 }
 
 void X11Services::removeShape(XWindow window) {
+    forgetPointerChild();
     XShapeCombineMask(display_, window, ShapeBounding, 0, 0, None, ShapeSet);
     XSync(display_, False);
 }
@@ -277,6 +292,7 @@ std::vector<XWindow> X11Services::stackingOrder() {
 }
 
 void X11Services::restackBelow(XWindow window, XWindow sibling) {
+    forgetPointerChild();
     XWindowChanges changes{};
     changes.sibling = sibling;
     changes.stack_mode = Below;
@@ -285,11 +301,23 @@ void X11Services::restackBelow(XWindow window, XWindow sibling) {
 }
 
 void X11Services::raise(XWindow window) {
+    forgetPointerChild();
     XRaiseWindow(display_, window);
     XFlush(display_);
 }
 
 PixelPoint X11Services::screenSize() {
+    if (!rootSizeKnown_) {
+        // The root's size follows a change of the screen's size (RandR); the connection's setup
+        // data does not. Its ConfigureNotify events keep the size read here up to date.
+        XSelectInput(display_, root_, StructureNotifyMask);
+        Window rootReturn = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (!XGetGeometry(display_, root_, &rootReturn, &x, &y, &w, &h, &border, &depth)) return {};
+        rootSize_ = {static_cast<int>(w), static_cast<int>(h)};
+        rootSizeKnown_ = true;
+    }
     // Only the root's structure events are selected on this connection, so nothing else queues up.
     XEvent event;
     while (XCheckTypedWindowEvent(display_, root_, ConfigureNotify, &event))

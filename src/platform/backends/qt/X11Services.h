@@ -46,8 +46,10 @@ public:
     XWindow root() const { return root_; }
     PixelPoint pointer();
     // The deepest mapped window that holds the screen point; shapes are honoured by the server.
-    // 0 when the point is off the screen.
-    XWindow deepestWindowAt(int x, int y);
+    // 0 when the point is off the screen. With fromPointer, and the point being where pointer()
+    // last found the pointer, the descent starts at the root's child that answer named (the
+    // server finds it as the window translation does), unless the windows may have changed since.
+    XWindow deepestWindowAt(int x, int y, bool fromPointer = false);
     // The parent, or 0 at a top-level client: one whose parent is the root, or that carries
     // WM_STATE (a window manager's frame is not a parent of its client).
     XWindow parentOf(XWindow window);
@@ -93,15 +95,22 @@ public:
 private:
     explicit X11Services(_XDisplay* display);
     unsigned long atom(const char* name);
+    // Whether Qt has sent nothing since its connection was last settled; costs no round trip.
+    bool peerQuiet();
+    void forgetPointerChild() { pointerChildUsable_ = false; }
 
     _XDisplay* display_ = nullptr;
     xcb_connection_t* peer_ = nullptr;
-    // The sequence number of the last request on Qt's connection known to be carried out: our last
-    // wait, or a no-op sent after it with nothing of Qt's in between.
+    // The sequence number of our last wait on Qt's connection.
     unsigned peerSettled_ = 0;
     bool peerSettledKnown_ = false;
     XWindow root_ = 0;
     PixelPoint rootSize_{};
+    bool rootSizeKnown_ = false;
+    // The last pointer() answer's root child, while no window can have changed since.
+    PixelPoint pointerAt_{};
+    XWindow pointerChild_ = 0;
+    bool pointerChildUsable_ = false;
     std::unique_ptr<X11ScreenCapture> capture_;
 };
 
