@@ -1,5 +1,7 @@
 // The program: the launcher is the start-up form, and everything after its load happens in
 // event handlers until one of them ends the program.
+#include <exception>
+
 #include "DesktopBackend.h"
 #include "Form1.h"
 #include "Toolkit.h"
@@ -8,6 +10,10 @@ int main(int argc, char** argv) {
     using namespace tobarin;
     auto backend = createDesktopBackend(argc, argv);
     Runtime::start(*backend);
-    StartUp(Form1);
-    RunEventLoop();
+    try {
+        StartUp(Form1);
+        RunEventLoop();
+    } catch (const std::exception& error) {
+        Runtime::get().runTimeError(error);
+    }
 }

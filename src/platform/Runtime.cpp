@@ -1,11 +1,14 @@
 #include "Runtime.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <random>
 #include <stdexcept>
 
 #include "Controls.h"
 #include "Form.h"
+#include "Toolkit.h"
 
 namespace tobarin {
 
@@ -143,22 +146,36 @@ bool Runtime::acceptsInput(HWND window) const {
     return false;
 }
 
+template <class Handler>
+void Runtime::dispatch(Handler&& handler) {
+    Busy busy(*this);
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        runTimeError(error);
+    }
+    flushAll();
+}
+
+void Runtime::runTimeError(const std::exception& error) {
+    // As the platform does it: the error is shown, then the program ends.
+    std::fprintf(stderr, "tobarin: run-time error: %s\n", error.what());
+    MsgBox(std::string("Run-time error:\n\n") + error.what(), vbOKOnly);
+    End();
+}
+
 void Runtime::mouseDown(HWND window, int button, int shift, int x, int y) {
     if (!acceptsInput(window)) return;
     Canvas* target = canvas(window);
     if (!target) return;
-    Busy busy(*this);
-    target->handleMouseDown(button, shift, x, y);
-    flushAll();
+    dispatch([&] { target->handleMouseDown(button, shift, x, y); });
 }
 
 void Runtime::closeRequested(HWND window) {
     if (!acceptsInput(window)) return;
     for (Form* f : forms_) {
         if (f->hWnd() == window) {
-            Busy busy(*this);
-            f->unloadNow(vbFormControlMenu);
-            flushAll();
+            dispatch([&] { f->unloadNow(vbFormControlMenu); });
             return;
         }
     }
@@ -168,9 +185,7 @@ void Runtime::keyDown(HWND window, int key) {
     if (!acceptsInput(window)) return;
     for (Form* f : forms_) {
         if (f->hWnd() == window) {
-            Busy busy(*this);
-            f->keyDown(key);
-            flushAll();
+            dispatch([&] { f->keyDown(key); });
             return;
         }
     }
@@ -181,9 +196,7 @@ void Runtime::timerFired(int timerId) {
     for (const auto& [id, timer] : timers_) {
         if (id == timerId) {
             if (!timer->enabled() || !timer->onTimer) return;
-            Busy busy(*this);
-            timer->onTimer();
-            flushAll();
+            dispatch([&] { timer->onTimer(); });
             return;
         }
     }

@@ -2,6 +2,7 @@
 // the dispatch of backend events to the forms. One runtime is current at a time.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +66,9 @@ public:
     float rnd();
     void setRandomSource(std::function<float()> source) { random_ = std::move(source); }
 
+    // A run-time error (an exception out of a handler): shown in a message box, then the end.
+    [[noreturn]] void runTimeError(const std::exception& error);
+
     // BackendEvents.
     void mouseDown(HWND window, int button, int shift, int x, int y) override;
     void closeRequested(HWND window) override;
@@ -75,6 +79,9 @@ private:
     Runtime(Backend& backend, std::string title);
     ~Runtime() override;
     bool acceptsInput(HWND window) const;
+    // Runs one dispatched event's handler; a run-time error in it ends the program.
+    template <class Handler>
+    void dispatch(Handler&& handler);
     void collectRetired();
 
     Backend& backend_;

@@ -1,6 +1,7 @@
 // The forms toolkit's semantics the game leans on, on the in-memory window system.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,18 @@ TEST_F(ToolkitTest, ModalFormBlocksOtherWindowsUntilUnloaded) {
     Beta->Show(vbModal);
     EXPECT_FALSE(Beta.isLoaded());
     EXPECT_EQ(journal, (std::vector<std::string>{"Alpha Load", "Beta Load", "Beta QueryUnload", "Alpha QueryUnload 1"}));
+}
+
+TEST_F(ToolkitTest, RunTimeErrorInAHandlerIsShownAndEndsTheProgram) {
+    Alpha->Move(0, 0, 1500, 1500);
+    Alpha->Show();
+    Alpha->Box.onMouseDown = [](int, int, float, float) { throw std::out_of_range("Subscript out of range"); };
+    sim.answerMessageBox = [](const MessageBoxCall&) { return vbOK; };
+    EXPECT_THROW(sim.click({12, 25}), ProgramEnded);
+    ASSERT_EQ(sim.messageBoxes.size(), 1u);
+    EXPECT_EQ(sim.messageBoxes[0], (MessageBoxCall{"Run-time error:\n\nSubscript out of range", "Tobarin", vbOKOnly}));
+    sim.click({40, 40});
+    EXPECT_EQ(journal.size(), 1u) << "no handler runs after the end";
 }
 
 TEST_F(ToolkitTest, CentredFormIsPlacedInTheMiddleOfTheScreen) {
