@@ -8,9 +8,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
-#include <cstdlib>
-
 #include <cstdio>
+#include <cstdlib>
 
 #include "X11ScreenCapture.h"
 
