@@ -193,10 +193,11 @@ void Runtime::keyDown(HWND window, int key) {
 
 void Runtime::timerFired(int timerId) {
     if (ended_) return;
-    for (const auto& [id, timer] : timers_) {
-        if (id == timerId) {
+    for (const auto& entry : timers_) {
+        if (entry.first == timerId) {
+            Timer* timer = entry.second;
             if (!timer->enabled() || !timer->onTimer) return;
-            dispatch([&] { timer->onTimer(); });
+            dispatch([timer] { timer->onTimer(); });
             return;
         }
     }
