@@ -105,8 +105,15 @@ void Canvas::resizeSurface() {
     markDirty();
 }
 
+HWND Canvas::hWnd() const {
+    // Realizing changes no observable state of the canvas, only gives it its native window.
+    if (!hwnd_) const_cast<Canvas*>(this)->realize();
+    return hwnd_;
+}
+
 void Canvas::setVisible(bool visible) {
     visible_ = visible;
+    if (visible) hWnd();
     if (hwnd_) {
         if (visible) flush();
         Runtime::get().backend().setWindowVisible(hwnd_, visible);
@@ -197,7 +204,7 @@ void Canvas::PaintPicture(const Picture& picture, float x, float y) {
 }
 
 bool Canvas::applyShape(std::optional<Region> shape) {
-    if (!hwnd_) return false;
+    if (!hWnd()) return false;
     if (!Runtime::get().backend().setWindowShape(hwnd_, shape ? &*shape : nullptr)) return false;
     shape_ = std::move(shape);
     return true;

@@ -43,7 +43,11 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    HWND hWnd() const { return hwnd_; }
+    // The window's handle. A window is created when something first needs it (its handle, being
+    // shown or shaped), so a form that is loaded but never shown costs no native window.
+    HWND hWnd() const;
+    // The handle if the window exists already, else 0; never creates it.
+    HWND existingHandle() const { return hwnd_; }
 
     float left() const { return left_; }
     float top() const { return top_; }
@@ -106,6 +110,8 @@ protected:
     void createNative(const WindowOptions& options);
     void destroyNative();
     bool hasNative() const { return hwnd_ != 0; }
+    // Creates the native window (and what it holds) if it does not exist yet.
+    virtual void realize() {}
     // The pixel rectangle the geometry maps to (client pixels, relative to the container).
     Rect pixelGeometry() const;
     virtual void composeOnto(Image&) const {}  // lightweight controls drawn above the surface

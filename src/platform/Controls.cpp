@@ -26,16 +26,22 @@ void PictureBox::setContainer(Form& form) {
 void PictureBox::setVisible(bool visible) { Canvas::setVisible(visible); }
 
 void PictureBox::createWindow() {
-    if (hasNative() || !container_->hWnd()) return;
+    if (hasNative() || !container_->existingHandle()) return;
     WindowOptions options;
     options.kind = WindowKind::Child;
-    options.parent = container_->hWnd();
+    options.parent = container_->existingHandle();
     options.geometry = pixelGeometry();
     createNative(options);
     if (visible()) Canvas::setVisible(true);
 }
 
 void PictureBox::destroyWindow() { destroyNative(); }
+
+void PictureBox::realize() {
+    // The form's window comes first; creating it creates its boxes too.
+    if (container_->loaded()) container_->hWnd();
+    createWindow();
+}
 
 void PictureBox::handleMouseDown(int button, int shift, int xPx, int yPx) {
     if (onMouseDown)

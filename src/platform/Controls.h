@@ -47,6 +47,7 @@ public:
     void createWindow();   // called by the form once its own window exists
     void destroyWindow();
     void handleMouseDown(int button, int shift, int xPx, int yPx) override;
+    void realize() override;
 
 private:
     Form* container_;

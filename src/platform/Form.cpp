@@ -67,7 +67,7 @@ Form::~Form() { discard(); }
 
 void Form::setCaption(std::string caption) {
     caption_ = std::move(caption);
-    if (hWnd()) Runtime::get().backend().setWindowCaption(hWnd(), caption_);
+    if (existingHandle()) Runtime::get().backend().setWindowCaption(existingHandle(), caption_);
 }
 
 void Form::setVisible(bool visible) {
@@ -159,13 +159,6 @@ void Form::loadNow(FormSlotBase* slot) {
         slot_ = slot;
         loaded_ = true;
         rt.formLoaded(this);
-        WindowOptions options;
-        options.kind = borderStyle_ == vbBSNone ? WindowKind::Frameless : WindowKind::Dialog;
-        options.caption = caption_;
-        options.geometry = pixelGeometry();
-        options.icon = icon_;
-        createNative(options);
-        for (auto& box : pictureBoxes_) box->createWindow();
         for (auto& timer : timers_) timer->start();
         Form_Load();
     } catch (...) {
@@ -173,6 +166,17 @@ void Form::loadNow(FormSlotBase* slot) {
         throw;
     }
     rt.leave();
+}
+
+void Form::realize() {
+    if (hasNative() || !loaded_) return;
+    WindowOptions options;
+    options.kind = borderStyle_ == vbBSNone ? WindowKind::Frameless : WindowKind::Dialog;
+    options.caption = caption_;
+    options.geometry = pixelGeometry();
+    options.icon = icon_;
+    createNative(options);
+    for (auto& box : pictureBoxes_) box->createWindow();
 }
 
 void Form::unloadNow(int unloadMode) {

@@ -80,6 +80,7 @@ protected:
 
     void composeOnto(Image& image) const override;
     bool hasOverlay() const override;
+    void realize() override;
 
 private:
     friend class FormSlotBase;

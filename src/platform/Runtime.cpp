@@ -140,9 +140,9 @@ bool Runtime::acceptsInput(HWND window) const {
     if (ended_) return false;
     if (modal_.empty()) return true;
     const Form* top = modal_.back();
-    if (window == top->hWnd()) return true;
+    if (window == top->existingHandle()) return true;
     for (const auto& box : top->pictureBoxes())
-        if (box->hWnd() == window) return true;
+        if (box->existingHandle() == window) return true;
     return false;
 }
 
@@ -174,7 +174,7 @@ void Runtime::mouseDown(HWND window, int button, int shift, int x, int y) {
 void Runtime::closeRequested(HWND window) {
     if (!acceptsInput(window)) return;
     for (Form* f : forms_) {
-        if (f->hWnd() == window) {
+        if (f->existingHandle() == window) {
             dispatch([&] { f->unloadNow(vbFormControlMenu); });
             return;
         }
@@ -184,7 +184,7 @@ void Runtime::closeRequested(HWND window) {
 void Runtime::keyDown(HWND window, int key) {
     if (!acceptsInput(window)) return;
     for (Form* f : forms_) {
-        if (f->hWnd() == window) {
+        if (f->existingHandle() == window) {
             dispatch([&] { f->keyDown(key); });
             return;
         }

@@ -88,6 +88,17 @@ TEST_F(ToolkitTest, FirstTouchLoadsAndUnloadGivesAFreshInstanceNextTime) {
     EXPECT_EQ(journal, (std::vector<std::string>{"Alpha Load", "Alpha QueryUnload 1", "Alpha Load"}));
 }
 
+TEST_F(ToolkitTest, LoadedFormGetsItsWindowOnlyWhenSomethingNeedsIt) {
+    Alpha->member = 1;
+    EXPECT_TRUE(sim.stacking().empty()) << "loaded, never shown: no native window yet";
+    EXPECT_EQ(Alpha->existingHandle(), 0);
+    const HWND h = Alpha->hWnd();
+    ASSERT_NE(sim.window(h), nullptr);
+    EXPECT_FALSE(sim.window(h)->visible);
+    ASSERT_NE(sim.window(Alpha->Box.existingHandle()), nullptr) << "its boxes come with it";
+    EXPECT_EQ(sim.window(Alpha->Box.hWnd())->parent, h);
+}
+
 TEST_F(ToolkitTest, NestedUnloadsFromCloseHandlersStayFinite) {
     Alpha->Show();
     Beta->Show();
