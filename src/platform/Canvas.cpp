@@ -42,7 +42,6 @@ void Surface::share(std::shared_ptr<const Image> image) {
 Canvas::Canvas(float left, float top, float width, float height, OLE_COLOR backColor, OLE_COLOR foreColor)
     : left_(left), top_(top), width_(width), height_(height), backColor_(backColor), foreColor_(foreColor) {
     surface_.owner = this;
-    resizeSurface();
     Cls();
 }
 
@@ -87,11 +86,18 @@ Rect Canvas::pixelGeometry() const {
 }
 
 void Canvas::geometryChanged() {
-    resizeSurface();
+    const Rect r = pixelGeometry();
+    const Image& now = surface_.image();
+    if (r.right - r.left != now.width || r.bottom - r.top != now.height) {
+        sizeStale_ = true;
+        markDirty();
+    }
     if (hwnd_) Runtime::get().backend().setWindowGeometry(hwnd_, pixelGeometry());
 }
 
-void Canvas::resizeSurface() {
+void Canvas::syncSurfaceSize() const {
+    if (!sizeStale_) return;
+    sizeStale_ = false;
     const Rect r = pixelGeometry();
     const int w = r.right - r.left, h = r.bottom - r.top;
     const Image& old = surface_.image();
@@ -102,7 +108,6 @@ void Canvas::resizeSurface() {
         std::copy_n(old.pixels.begin() + static_cast<std::ptrdiff_t>(y) * old.width, cw,
                     next.pixels.begin() + static_cast<std::ptrdiff_t>(y) * w);
     surface_.own(std::move(next));
-    markDirty();
 }
 
 HWND Canvas::hWnd() const {
@@ -134,13 +139,22 @@ void Canvas::setPicture(Picture picture) {
 }
 
 void Canvas::Cls() {
-    const Image& current = surface_.image();
-    if (picture_ && picture_->width == current.width && picture_->height == current.height) {
+    // Everything is drawn anew, so the old pixels are never copied, whatever the size.
+    sizeStale_ = false;
+    const Rect r = pixelGeometry();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (picture_ && picture_->width == w && picture_->height == h) {
         // The picture covers the whole surface: share it instead of copying it in.
         surface_.share(picture_);
     } else {
+        const Image& current = surface_.image();
+        if (surface_.exclusive() && current.width == w && current.height == h) {
+            Image& same = surface_.writable();
+            std::fill(same.pixels.begin(), same.pixels.end(), ToPixel(backColor_));
+        } else {
+            surface_.own(Image(w, h, ToPixel(backColor_)));
+        }
         Image& img = surface_.writable();
-        std::fill(img.pixels.begin(), img.pixels.end(), ToPixel(backColor_));
         if (picture_) {
             const Image& p = *picture_;
             const int w = std::min(p.width, img.width), h = std::min(p.height, img.height);
@@ -159,6 +173,7 @@ float Canvas::TextWidth(const std::string& text) const {
 }
 
 void Canvas::Print(const std::string& text) {
+    syncSurfaceSize();
     const int x = toPixelsX(currentX_), y = toPixelsY(currentY_);
     Runtime::get().backend().drawText(surface_.writable(), surface_.clip ? &*surface_.clip : nullptr, x, y, font_,
                                       ToPixel(foreColor_), text);
@@ -172,6 +187,7 @@ void Canvas::Line(float x1, float y1, float x2, float y2, OLE_COLOR colour) {
     int x = toPixelsX(x1), y = toPixelsY(y1);
     const int xe = toPixelsX(x2), ye = toPixelsY(y2);
     const std::uint32_t px = ToPixel(colour);
+    syncSurfaceSize();
     Image& img = surface_.writable();
     const int dx = std::abs(xe - x), sx = x < xe ? 1 : -1;
     const int dy = -std::abs(ye - y), sy = y < ye ? 1 : -1;
@@ -196,6 +212,7 @@ void Canvas::PaintPicture(const Picture& picture, float x, float y) {
     if (!picture) return;
     const int ox = toPixelsX(x), oy = toPixelsY(y);
     const Image& p = *picture;
+    syncSurfaceSize();
     Image& img = surface_.writable();
     for (int py = 0; py < p.height; ++py)
         for (int px = 0; px < p.width; ++px)
@@ -217,6 +234,7 @@ void Canvas::markDirty() {
 
 void Canvas::flush() {
     if (!dirty_ || !hwnd_) return;
+    syncSurfaceSize();
     dirty_ = false;
     if (hasOverlay()) {
         auto composed = std::make_shared<Image>(surface_.image());

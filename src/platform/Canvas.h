@@ -29,6 +29,8 @@ public:
     const Image& image() const { return *image_; }
     const std::shared_ptr<const Image>& shared() const { return image_; }
     Image& writable();
+    // Whether writable() would hand out the pixels as they are, without copying them.
+    bool exclusive() const { return owned_ && image_.use_count() == 1; }
     void own(Image image);
     void share(std::shared_ptr<const Image> image);
 
@@ -96,7 +98,10 @@ public:
     // The window's shape as the window services last gave it (none: the whole rectangle).
     const std::optional<Region>& windowShape() const { return shape_; }
     // The surface's pixels.
-    const Image& pixels() const { return surface_.image(); }
+    const Image& pixels() const {
+        syncSurfaceSize();
+        return surface_.image();
+    }
 
     // Window services call these.
     bool applyShape(std::optional<Region> shape);
@@ -120,7 +125,9 @@ protected:
 
 private:
     void geometryChanged();
-    void resizeSurface();
+    // The surface follows the window's size lazily: a form sized twice and then cleared (as
+    // the game screen is, to the whole screen) builds its full-size surface once.
+    void syncSurfaceSize() const;
 
     HWND hwnd_ = 0;
     float left_, top_, width_, height_;
@@ -130,7 +137,8 @@ private:
     FontSpec font_;
     float currentX_ = 0, currentY_ = 0;
     Picture picture_;
-    Surface surface_;
+    mutable Surface surface_;  // mutable: resized on first look after the geometry changed
+    mutable bool sizeStale_ = false;
     std::optional<Region> shape_;
     bool dirty_ = true;
 };
