@@ -119,6 +119,19 @@ WindowId GameSession::waitForWindow(const std::string& name, std::chrono::millis
     return found;
 }
 
+bool GameSession::answerQuestion(const std::string& keysym) {
+    const WindowId box = waitForWindow(kQuestionName);
+    if (!box) return false;
+    const bool focused = waitFor([&] {
+        for (WindowId w = x_->focus(); w != 0 && w != x_->root(); w = x_->parent(w))
+            if (w == box) return true;
+        return false;
+    });
+    if (!focused) return false;
+    x_->pressKey(keysym);
+    return true;
+}
+
 bool GameSession::waitForNoWindow(const std::string& name, std::chrono::milliseconds timeout) {
     return waitFor([&] { return window(name) == 0; }, timeout);
 }

@@ -72,6 +72,9 @@ public:
     WindowId waitForWindow(const std::string& name, std::chrono::milliseconds timeout = kWindowTimeout);
     // Waits until no window of that name is mapped.
     bool waitForNoWindow(const std::string& name, std::chrono::milliseconds timeout = kWindowTimeout);
+    // Answers the question box with a key once it has the keyboard focus: a key sent while the
+    // box is mapped but not yet focused would go elsewhere. False when it never gets the focus.
+    bool answerQuestion(const std::string& keysym);
     // Children of a window in the X tree, bottom to top, mapped or not.
     std::vector<WindowId> children(WindowId window);
     // The mapped children of the window that carry a bounding shape.

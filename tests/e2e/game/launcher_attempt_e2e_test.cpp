@@ -139,7 +139,7 @@ TEST_F(Attempt, HitThenMissRevealTheWatermelonWhereTheBoxLay) {
     saveShotIfAsked(x().screenshot(), "attempt_hit_question");
 
     // Yes: the game screen goes and the launcher greets again.
-    x().pressKey("Return");
+    ASSERT_TRUE(game().answerQuestion("Return"));
     EXPECT_TRUE(game().waitForNoWindow(kQuestionName));
     EXPECT_TRUE(game().waitForNoWindow(kGameScreenName)) << "the game screen stays after Yes";
     EXPECT_TRUE(x().isMapped(launcher));
@@ -167,7 +167,7 @@ TEST_F(Attempt, HitThenMissRevealTheWatermelonWhereTheBoxLay) {
     saveShotIfAsked(x().screenshot(), "attempt_miss_question");
 
     // No: the program ends cleanly.
-    x().pressKey("Escape");
+    ASSERT_TRUE(game().answerQuestion("Escape"));
     EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
 }
 

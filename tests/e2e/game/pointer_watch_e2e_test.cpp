@@ -32,7 +32,7 @@ TEST_F(PointerWatch, PointerOnAForeignWindowAboveTheGameEndsTheAttempt) {
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=0\r\n"));
     saveShotIfAsked(x().screenshot(), "pointer_watch_left_the_screen");
 
-    x().pressKey("Return");
+    ASSERT_TRUE(game().answerQuestion("Return"));
     EXPECT_TRUE(game().waitForNoWindow(kGameScreenName));
     EXPECT_NE(game().waitForWindow(kBalloonName), 0u) << "no greeting after Yes";
 }

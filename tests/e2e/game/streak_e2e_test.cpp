@@ -27,7 +27,7 @@ TEST_F(Streak, HitIsSavedAndSurvivesARestartUntilAMiss) {
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=1\r\nMHIT=1\r\n"));
 
     // No: the program ends, writing nothing more.
-    x().pressKey("Escape");
+    ASSERT_TRUE(game().answerQuestion("Escape"));
     ASSERT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=1\r\nMHIT=1\r\n"));
 
@@ -36,7 +36,7 @@ TEST_F(Streak, HitIsSavedAndSurvivesARestartUntilAMiss) {
     ASSERT_TRUE(game().start());
     ASSERT_TRUE(strike(game(), false));
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=0\r\nMHIT=1\r\n"));
-    x().pressKey("Escape");
+    ASSERT_TRUE(game().answerQuestion("Escape"));
     EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
 }
 
@@ -47,14 +47,14 @@ TEST_F(Streak, BestIsOnlyWrittenWhenItIsBeaten) {
     ASSERT_TRUE(game().start());
     ASSERT_TRUE(strike(game(), true));
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=7\r\nMHIT=07\r\n"));
-    x().pressKey("Return");
+    ASSERT_TRUE(game().answerQuestion("Return"));
     ASSERT_TRUE(game().waitForNoWindow(kGameScreenName));
     ASSERT_NE(game().waitForWindow(kBalloonName), 0u);
 
     // The next hit beats it: 8 is the new best.
     ASSERT_TRUE(strike(game(), true));
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=8\r\nMHIT=8\r\n"));
-    x().pressKey("Escape");
+    ASSERT_TRUE(game().answerQuestion("Escape"));
     EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
 }
 
