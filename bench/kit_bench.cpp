@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "Region.h"
-#include "SimBackend.h"
-#include "Toolkit.h"
-#include "mod_RGN_Data.h"
-#include "mod_RGN_UserFunction.h"
+#include "platform/base/Region.h"
+#include "platform/backends/sim/SimBackend.h"
+#include "platform/toolkit/Toolkit.h"
+#include "rgn/mod_RGN_Data.h"
+#include "rgn/mod_RGN_UserFunction.h"
 
 namespace tobarin {
 namespace {

@@ -2,9 +2,9 @@
 // event handlers until one of them ends the program.
 #include <exception>
 
-#include "DesktopBackend.h"
-#include "Form1.h"
-#include "Toolkit.h"
+#include "platform/backends/qt/DesktopBackend.h"
+#include "forms/Form1.h"
+#include "platform/toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
     using namespace tobarin;

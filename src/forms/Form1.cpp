@@ -1,10 +1,10 @@
-#include "Form1.h"
+#include "forms/Form1.h"
 
-#include "Form2.h"
-#include "Form3.h"
-#include "LauncherBalloon.h"
-#include "frmMenu.h"
-#include "mod_RGN_UserFunction.h"
+#include "forms/Form2.h"
+#include "forms/Form3.h"
+#include "forms/LauncherBalloon.h"
+#include "forms/frmMenu.h"
+#include "rgn/mod_RGN_UserFunction.h"
 
 namespace tobarin {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Toolkit.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 

@@ -1,13 +1,13 @@
-#include "Form2.h"
+#include "forms/Form2.h"
 
 #include <array>
 #include <limits>
 
-#include "Form1.h"
-#include "Form3.h"
-#include "LauncherBalloon.h"
-#include "WinApi.h"
-#include "mod_RGN_UserFunction.h"
+#include "forms/Form1.h"
+#include "forms/Form3.h"
+#include "forms/LauncherBalloon.h"
+#include "platform/toolkit/WinApi.h"
+#include "rgn/mod_RGN_UserFunction.h"
 
 namespace tobarin {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "Toolkit.h"
-#include "WinTypes.h"
+#include "platform/toolkit/Toolkit.h"
+#include "platform/base/WinTypes.h"
 
 namespace tobarin {
 

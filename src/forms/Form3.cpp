@@ -1,4 +1,4 @@
-#include "Form3.h"
+#include "forms/Form3.h"
 
 namespace tobarin {
 

@@ -2,7 +2,7 @@
 // launcher's balloon, rebuilding it from its design for every balloon.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 

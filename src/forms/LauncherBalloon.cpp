@@ -1,8 +1,8 @@
-#include "LauncherBalloon.h"
+#include "forms/LauncherBalloon.h"
 
-#include "Form1.h"
-#include "Form3.h"
-#include "mod_RGN_UserFunction.h"
+#include "forms/Form1.h"
+#include "forms/Form3.h"
+#include "rgn/mod_RGN_UserFunction.h"
 
 namespace tobarin {
 

@@ -1,7 +1,7 @@
-#include "frmMenu.h"
+#include "forms/frmMenu.h"
 
-#include "frm_Version.h"
-#include "mod_RGN_UserFunction.h"
+#include "forms/frm_Version.h"
+#include "rgn/mod_RGN_UserFunction.h"
 
 namespace tobarin {
 

@@ -2,7 +2,7 @@
 // record line, the About box and Exit. Closing it ends the program.
 #pragma once
 
-#include "Toolkit.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 

@@ -1,7 +1,7 @@
-#include "frm_Version.h"
+#include "forms/frm_Version.h"
 
 #include "Assets.h"
-#include "WinApi.h"
+#include "platform/toolkit/WinApi.h"
 
 namespace tobarin {
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "Toolkit.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 

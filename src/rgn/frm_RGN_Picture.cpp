@@ -1,4 +1,4 @@
-#include "frm_RGN_Picture.h"
+#include "rgn/frm_RGN_Picture.h"
 
 #include <memory>
 #include <optional>

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "Form.h"
-#include "Image.h"
+#include "platform/toolkit/Form.h"
+#include "platform/base/Image.h"
 
 namespace tobarin {
 

@@ -1,4 +1,4 @@
-#include "mod_RGN_Data.h"
+#include "rgn/mod_RGN_Data.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@ namespace tobarin::mod_RGN_Data {
 
 namespace {
 
-#include "mod_RGN_Data_records.inc"
+#include "rgn/mod_RGN_Data_records.inc"
 
 void put32(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "Region.h"
+#include "platform/base/Region.h"
 
 namespace tobarin::mod_RGN_Data {
 

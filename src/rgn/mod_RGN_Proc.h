@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Canvas.h"
-#include "Form.h"
-#include "WinApi.h"
+#include "platform/toolkit/Canvas.h"
+#include "platform/toolkit/Form.h"
+#include "platform/toolkit/WinApi.h"
 
 namespace tobarin::mod_RGN_Proc {
 

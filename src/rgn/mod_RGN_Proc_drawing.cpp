@@ -3,12 +3,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "Numbers.h"
-#include "Toolkit.h"
-#include "WinApi.h"
-#include "frm_RGN_Picture.h"
-#include "mod_RGN_Data.h"
-#include "mod_RGN_Proc.h"
+#include "platform/base/Numbers.h"
+#include "platform/toolkit/Toolkit.h"
+#include "platform/toolkit/WinApi.h"
+#include "rgn/frm_RGN_Picture.h"
+#include "rgn/mod_RGN_Data.h"
+#include "rgn/mod_RGN_Proc.h"
 
 namespace tobarin::mod_RGN_Proc {
 

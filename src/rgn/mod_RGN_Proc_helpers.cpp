@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Numbers.h"
-#include "Toolkit.h"
-#include "WinApi.h"
-#include "mod_RGN_Proc.h"
+#include "platform/base/Numbers.h"
+#include "platform/toolkit/Toolkit.h"
+#include "platform/toolkit/WinApi.h"
+#include "rgn/mod_RGN_Proc.h"
 
 namespace tobarin::mod_RGN_Proc {
 

@@ -2,9 +2,9 @@
 // functions. Nothing is kept between calls: every call works out the path and goes to the file.
 #include <string>
 
-#include "Profile.h"
-#include "Toolkit.h"
-#include "mod_RGN_Proc.h"
+#include "platform/profile/Profile.h"
+#include "platform/toolkit/Toolkit.h"
+#include "rgn/mod_RGN_Proc.h"
 
 namespace tobarin::mod_RGN_Proc {
 

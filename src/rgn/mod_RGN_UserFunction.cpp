@@ -1,8 +1,8 @@
-#include "mod_RGN_UserFunction.h"
+#include "rgn/mod_RGN_UserFunction.h"
 
-#include "Numbers.h"
-#include "Toolkit.h"
-#include "WinApi.h"
+#include "platform/base/Numbers.h"
+#include "platform/toolkit/Toolkit.h"
+#include "platform/toolkit/WinApi.h"
 
 namespace tobarin::mod_RGN_UserFunction {
 

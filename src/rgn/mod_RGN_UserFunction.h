@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Canvas.h"
-#include "Form.h"
-#include "mod_RGN_Data.h"
-#include "mod_RGN_Proc.h"
+#include "platform/toolkit/Canvas.h"
+#include "platform/toolkit/Form.h"
+#include "rgn/mod_RGN_Data.h"
+#include "rgn/mod_RGN_Proc.h"
 
 namespace tobarin::mod_RGN_UserFunction {
 

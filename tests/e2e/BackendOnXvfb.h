@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "Backend.h"
+#include "platform/backends/Backend.h"
 #include "ChildProcess.h"
-#include "DesktopBackend.h"
+#include "platform/backends/qt/DesktopBackend.h"
 #include "XServer.h"
 
 namespace tobarin::e2e {

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Numbers.h"
-#include "Profile.h"
+#include "platform/base/Numbers.h"
+#include "platform/profile/Profile.h"
 
 namespace {
 

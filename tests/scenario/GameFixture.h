@@ -15,16 +15,16 @@
 #include <utility>
 #include <vector>
 
-#include "Form1.h"
-#include "Form2.h"
-#include "Form3.h"
-#include "Profile.h"
+#include "forms/Form1.h"
+#include "forms/Form2.h"
+#include "forms/Form3.h"
+#include "platform/profile/Profile.h"
 #include "KitTestState.h"
-#include "SimBackend.h"
-#include "Toolkit.h"
-#include "frmMenu.h"
-#include "frm_Version.h"
-#include "mod_RGN_Data.h"
+#include "platform/backends/sim/SimBackend.h"
+#include "platform/toolkit/Toolkit.h"
+#include "forms/frmMenu.h"
+#include "forms/frm_Version.h"
+#include "rgn/mod_RGN_Data.h"
 
 namespace tobarin::scenario {
 

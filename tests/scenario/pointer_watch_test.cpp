@@ -1,7 +1,7 @@
 // The attempt timer: a balloon shown during the attempt goes after 21 ticks, and a pointer that
 // wanders off the game's three windows ends the attempt on that tick.
 #include "GameFixture.h"
-#include "WinApi.h"
+#include "platform/toolkit/WinApi.h"
 
 namespace tobarin::scenario {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "GameFixture.h"
-#include "frm_RGN_Picture.h"
+#include "rgn/frm_RGN_Picture.h"
 
 namespace tobarin::scenario {
 namespace {

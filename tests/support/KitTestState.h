@@ -1,8 +1,8 @@
 // Test helpers shared by the kit's unit tests and the game's scenarios on the sim backend.
 #pragma once
 
-#include "SimBackend.h"
-#include "mod_RGN_Data.h"
+#include "platform/backends/sim/SimBackend.h"
+#include "rgn/mod_RGN_Data.h"
 
 namespace tobarin::test_support {
 

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "SimBackend.h"
-#include "Toolkit.h"
-#include "mod_RGN_Proc.h"
-#include "mod_RGN_UserFunction.h"
+#include "platform/backends/sim/SimBackend.h"
+#include "platform/toolkit/Toolkit.h"
+#include "rgn/mod_RGN_Proc.h"
+#include "rgn/mod_RGN_UserFunction.h"
 
 namespace tobarin {
 namespace {

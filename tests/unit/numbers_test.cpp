@@ -1,4 +1,4 @@
-#include "Numbers.h"
+#include "platform/base/Numbers.h"
 
 #include <gtest/gtest.h>
 

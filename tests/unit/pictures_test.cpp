@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Assets.h"
-#include "Image.h"
-#include "Region.h"
-#include "mod_RGN_Data.h"
+#include "platform/base/Image.h"
+#include "platform/base/Region.h"
+#include "rgn/mod_RGN_Data.h"
 
 namespace tobarin {
 void PrintTo(const Rect& r, std::ostream* os) {

@@ -1,6 +1,6 @@
 // A writer killed at random moments never leaves a torn settings file: whatever remains under the
 // file's name is a complete record that the writer wrote.
-#include "Profile.h"
+#include "platform/profile/Profile.h"
 
 #include <gtest/gtest.h>
 

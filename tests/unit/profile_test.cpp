@@ -1,6 +1,6 @@
 // The settings-file functions against files given byte for byte: what reads back, what a write
 // leaves in the file, and which writes are refused.
-#include "Profile.h"
+#include "platform/profile/Profile.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,12 @@
 
 #include "Assets.h"
 #include "KitTestState.h"
-#include "SimBackend.h"
-#include "Toolkit.h"
-#include "WinApi.h"
-#include "frm_RGN_Picture.h"
-#include "mod_RGN_Data.h"
-#include "mod_RGN_Proc.h"
+#include "platform/backends/sim/SimBackend.h"
+#include "platform/toolkit/Toolkit.h"
+#include "platform/toolkit/WinApi.h"
+#include "rgn/frm_RGN_Picture.h"
+#include "rgn/mod_RGN_Data.h"
+#include "rgn/mod_RGN_Proc.h"
 
 namespace tobarin {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "SimBackend.h"
-#include "Toolkit.h"
-#include "mod_RGN_UserFunction.h"
+#include "platform/backends/sim/SimBackend.h"
+#include "platform/toolkit/Toolkit.h"
+#include "rgn/mod_RGN_UserFunction.h"
 
 namespace tobarin {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SimBackend.h"
+#include "platform/backends/sim/SimBackend.h"
 
 namespace tobarin {
 namespace {

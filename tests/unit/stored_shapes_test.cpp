@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "Region.h"
-#include "mod_RGN_Data.h"
+#include "platform/base/Region.h"
+#include "rgn/mod_RGN_Data.h"
 
 namespace tobarin {
 void PrintTo(const Rect& r, std::ostream* os) {

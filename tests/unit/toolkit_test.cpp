@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "SimBackend.h"
-#include "Toolkit.h"
-#include "WinApi.h"
+#include "platform/backends/sim/SimBackend.h"
+#include "platform/toolkit/Toolkit.h"
+#include "platform/toolkit/WinApi.h"
 
 namespace tobarin {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "mod_RGN_Data.h"
+#include "rgn/mod_RGN_Data.h"
 
 namespace tobarin::e2e {
 

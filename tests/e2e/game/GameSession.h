@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "Region.h"
+#include "platform/base/Region.h"
 #include "XServer.h"
 
 struct _XDisplay;

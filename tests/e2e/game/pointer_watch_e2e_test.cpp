@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "GameSession.h"
-#include "mod_RGN_Data.h"
+#include "rgn/mod_RGN_Data.h"
 
 using namespace tobarin;
 using namespace tobarin::e2e;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Region.h"
+#include "platform/base/Region.h"
 
 struct _XDisplay;
 

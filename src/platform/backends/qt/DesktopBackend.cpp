@@ -1,11 +1,11 @@
-#include "DesktopBackend.h"
+#include "platform/backends/qt/DesktopBackend.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 
-#include "QtBackend.h"
-#include "X11Services.h"
+#include "platform/backends/qt/QtBackend.h"
+#include "platform/backends/qt/x11/X11Services.h"
 
 namespace tobarin {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Backend.h"
+#include "platform/backends/Backend.h"
 
 namespace tobarin {
 

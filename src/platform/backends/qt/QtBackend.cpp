@@ -1,4 +1,4 @@
-#include "QtBackend.h"
+#include "platform/backends/qt/QtBackend.h"
 
 #include <unistd.h>
 
@@ -16,8 +16,8 @@
 #include <iostream>
 #include <thread>
 
-#include "QtDialogs.h"
-#include "QtRegionConversion.h"
+#include "platform/backends/qt/QtDialogs.h"
+#include "platform/backends/qt/QtRegionConversion.h"
 
 namespace tobarin {
 

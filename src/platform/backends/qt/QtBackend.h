@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Backend.h"
-#include "QtFonts.h"
-#include "QtWindow.h"
-#include "X11Services.h"
+#include "platform/backends/Backend.h"
+#include "platform/backends/qt/QtFonts.h"
+#include "platform/backends/qt/QtWindow.h"
+#include "platform/backends/qt/x11/X11Services.h"
 
 namespace tobarin {
 

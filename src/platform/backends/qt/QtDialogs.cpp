@@ -1,4 +1,4 @@
-#include "QtDialogs.h"
+#include "platform/backends/qt/QtDialogs.h"
 
 #include <QEvent>
 #include <QMenu>

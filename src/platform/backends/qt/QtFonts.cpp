@@ -1,6 +1,6 @@
-#include "QtFonts.h"
+#include "platform/backends/qt/QtFonts.h"
 
-#include "QtRegionConversion.h"
+#include "platform/backends/qt/QtRegionConversion.h"
 
 #include <QImage>
 #include <QPainter>

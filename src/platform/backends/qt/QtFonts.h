@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "Backend.h"
+#include "platform/backends/Backend.h"
 
 namespace tobarin {
 

@@ -1,4 +1,4 @@
-#include "QtRegionConversion.h"
+#include "platform/backends/qt/QtRegionConversion.h"
 
 #include <vector>
 

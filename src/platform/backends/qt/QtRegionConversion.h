@@ -3,7 +3,7 @@
 
 #include <QRegion>
 
-#include "Region.h"
+#include "platform/base/Region.h"
 
 namespace tobarin {
 

@@ -1,4 +1,4 @@
-#include "QtWindow.h"
+#include "platform/backends/qt/QtWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

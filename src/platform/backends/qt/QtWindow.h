@@ -7,7 +7,7 @@
 #include <memory>
 #include <QWidget>
 
-#include "Backend.h"
+#include "platform/backends/Backend.h"
 
 namespace tobarin {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
+#include "platform/backends/Backend.h"
 
 namespace tobarin {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "SimBackend.h"
+#include "platform/backends/sim/SimBackend.h"
 
 namespace tobarin {
 

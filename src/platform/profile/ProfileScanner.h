@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "ProfileByteReader.h"
+#include "platform/profile/ProfileByteReader.h"
 
 namespace tobarin {
 

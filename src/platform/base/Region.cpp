@@ -1,6 +1,6 @@
 // Regions kept as canonical bands: building them from rectangles, masks and RGNDATA blocks,
 // and the few operations the window kit needs.
-#include "Region.h"
+#include "platform/base/Region.h"
 
 #include <algorithm>
 #include <limits>

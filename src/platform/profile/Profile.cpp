@@ -13,7 +13,7 @@
 // stored inside one more pair of quotes. A null value removes the key, as with the Windows
 // function. Names that the line grammar could not read back (a key with '=' or starting with
 // '[' or ';', a section with ']', either with a line end) are refused.
-#include "Profile.h"
+#include "platform/profile/Profile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,9 +24,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ProfileByteReader.h"
-#include "ProfileReplace.h"
-#include "ProfileScanner.h"
+#include "platform/profile/ProfileByteReader.h"
+#include "platform/profile/ProfileReplace.h"
+#include "platform/profile/ProfileScanner.h"
 
 namespace tobarin {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "Controls.h"
-#include "Form.h"
-#include "Image.h"
-#include "Numbers.h"
-#include "Runtime.h"
-#include "WinTypes.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/Form.h"
+#include "platform/base/Image.h"
+#include "platform/base/Numbers.h"
+#include "platform/toolkit/Runtime.h"
+#include "platform/base/WinTypes.h"
 
 namespace tobarin {
 

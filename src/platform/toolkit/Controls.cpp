@@ -1,8 +1,8 @@
-#include "Controls.h"
+#include "platform/toolkit/Controls.h"
 
-#include "Form.h"
-#include "Runtime.h"
-#include "Toolkit.h"
+#include "platform/toolkit/Form.h"
+#include "platform/toolkit/Runtime.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 

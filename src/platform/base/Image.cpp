@@ -1,7 +1,7 @@
 // Decoding of the two Windows picture formats the program carries: bitmap files and icon files.
 // Every size and offset is checked against the input before it is used, so a damaged file gives
 // nullopt and never a read past its end.
-#include "Image.h"
+#include "platform/base/Image.h"
 
 #include <cstddef>
 

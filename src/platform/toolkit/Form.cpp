@@ -1,10 +1,10 @@
-#include "Form.h"
+#include "platform/toolkit/Form.h"
 
 #include <algorithm>
 
-#include "Numbers.h"
-#include "Runtime.h"
-#include "Toolkit.h"
+#include "platform/base/Numbers.h"
+#include "platform/toolkit/Runtime.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 

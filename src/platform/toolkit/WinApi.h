@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "Canvas.h"
-#include "Region.h"
-#include "WinTypes.h"
+#include "platform/toolkit/Canvas.h"
+#include "platform/base/Region.h"
+#include "platform/base/WinTypes.h"
 
 namespace tobarin {
 

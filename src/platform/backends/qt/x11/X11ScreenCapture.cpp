@@ -1,4 +1,4 @@
-#include "X11ScreenCapture.h"
+#include "platform/backends/qt/x11/X11ScreenCapture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Canvas.h"
+#include "platform/toolkit/Canvas.h"
 
 namespace tobarin {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
-#include "Image.h"
+#include "platform/backends/Backend.h"
+#include "platform/base/Image.h"
 
 struct _XDisplay;
 struct xcb_connection_t;

@@ -1,4 +1,4 @@
-#include "X11Services.h"
+#include "platform/backends/qt/x11/X11Services.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "X11ScreenCapture.h"
+#include "platform/backends/qt/x11/X11ScreenCapture.h"
 
 namespace tobarin {
 

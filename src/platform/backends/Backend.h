@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Image.h"
-#include "Region.h"
-#include "WinTypes.h"
+#include "platform/base/Image.h"
+#include "platform/base/Region.h"
+#include "platform/base/WinTypes.h"
 
 namespace tobarin {
 

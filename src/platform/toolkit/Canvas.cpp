@@ -1,11 +1,11 @@
-#include "Canvas.h"
+#include "platform/toolkit/Canvas.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "Numbers.h"
-#include "Runtime.h"
-#include "Toolkit.h"
+#include "platform/base/Numbers.h"
+#include "platform/toolkit/Runtime.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 

@@ -1,4 +1,4 @@
-#include "WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace tobarin {
 

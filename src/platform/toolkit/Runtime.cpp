@@ -1,4 +1,4 @@
-#include "Runtime.h"
+#include "platform/toolkit/Runtime.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <random>
 #include <stdexcept>
 
-#include "Controls.h"
-#include "Form.h"
-#include "Toolkit.h"
+#include "platform/toolkit/Controls.h"
+#include "platform/toolkit/Form.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 

@@ -1,4 +1,4 @@
-#include "ProfileReplace.h"
+#include "platform/profile/ProfileReplace.h"
 
 #include <atomic>
 #include <cerrno>

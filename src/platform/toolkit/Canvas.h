@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "Backend.h"
-#include "Image.h"
-#include "Region.h"
-#include "WinTypes.h"
+#include "platform/backends/Backend.h"
+#include "platform/base/Image.h"
+#include "platform/base/Region.h"
+#include "platform/base/WinTypes.h"
 
 namespace tobarin {
 

@@ -1,4 +1,4 @@
-#include "Toolkit.h"
+#include "platform/toolkit/Toolkit.h"
 
 #include <exception>
 

@@ -2,7 +2,7 @@
 // lands in shared memory: no copy through the socket), else with a plain GetImage.
 #pragma once
 
-#include "Image.h"
+#include "platform/base/Image.h"
 
 struct _XDisplay;
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Canvas.h"
-#include "Controls.h"
+#include "platform/toolkit/Canvas.h"
+#include "platform/toolkit/Controls.h"
 
 namespace tobarin {
 

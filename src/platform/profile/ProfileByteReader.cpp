@@ -1,4 +1,4 @@
-#include "ProfileByteReader.h"
+#include "platform/profile/ProfileByteReader.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Rounding, integer division, integer-to-text and the lenient text-to-number reading.
-#include "Numbers.h"
+#include "platform/base/Numbers.h"
 
 #include <charconv>
 #include <cmath>

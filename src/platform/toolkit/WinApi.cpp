@@ -1,8 +1,8 @@
-#include "WinApi.h"
+#include "platform/toolkit/WinApi.h"
 
 #include <span>
 
-#include "Runtime.h"
+#include "platform/toolkit/Runtime.h"
 
 namespace tobarin {
 

@@ -1,4 +1,4 @@
-#include "ProfileScanner.h"
+#include "platform/profile/ProfileScanner.h"
 
 namespace tobarin {
 
