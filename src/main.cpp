@@ -2,7 +2,7 @@
 // event handlers until one of them ends the program.
 #include <exception>
 
-#include "platform/backends/qt/DesktopBackend.h"
+#include "platform/backends/DesktopBackend.h"
 #include "forms/Form1.h"
 #include "platform/toolkit/Toolkit.h"
 

@@ -16,7 +16,7 @@
 
 #include "platform/backends/Backend.h"
 #include "ChildProcess.h"
-#include "platform/backends/qt/DesktopBackend.h"
+#include "platform/backends/DesktopBackend.h"
 #include "XServer.h"
 
 namespace tobarin::e2e {

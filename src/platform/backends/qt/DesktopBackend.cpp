@@ -1,4 +1,4 @@
-#include "platform/backends/qt/DesktopBackend.h"
+#include "platform/backends/DesktopBackend.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,0 +1,34 @@
+# The Windows program and its tests, cross-built with mingw-w64 (cmake/mingw-w64-x86_64.cmake)
+# and run under Wine. tobarin.exe is a static GUI program with a UTF-16 entry (-municode), its
+# icon, version and manifest compiled in.
+enable_language(RC)
+add_subdirectory(src/platform/backends/win32)
+
+# The settings-file engine builds for Windows once its file operations have a Windows side.
+if(EXISTS ${PROJECT_SOURCE_DIR}/src/platform/profile/win32)
+  set(TOBARIN_WINDOWS_PROFILE ON)
+else()
+  set(TOBARIN_WINDOWS_PROFILE OFF)
+  set_target_properties(tobarin_platform_profile tobarin_rgn tobarin_forms PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()
+
+if(TOBARIN_WINDOWS_PROFILE)
+  set(version ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0)
+  configure_file(${PROJECT_SOURCE_DIR}/assets/windows/tobarin.manifest ${CMAKE_BINARY_DIR}/tobarin.manifest @ONLY
+                 NEWLINE_STYLE CRLF)
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/assets/windows/tobarin.rc APPEND PROPERTY COMPILE_DEFINITIONS
+               "TOBARIN_ICON=\"${PROJECT_SOURCE_DIR}/assets/slice.ico\""
+               "TOBARIN_MANIFEST=\"${CMAKE_BINARY_DIR}/tobarin.manifest\""
+               "TOBARIN_VERSION_COMMAS=${version}"
+               "TOBARIN_VERSION_STRING=\"${PROJECT_VERSION}\"")
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/assets/windows/tobarin.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${CMAKE_BINARY_DIR}/tobarin.manifest ${PROJECT_SOURCE_DIR}/assets/slice.ico)
+
+  add_executable(tobarin WIN32 src/main.cpp ${TOBARIN_WIN32_ENTRY} assets/windows/tobarin.rc)
+  # main.cpp stays the same file on every system; here its main is what wWinMain calls.
+  set_property(SOURCE src/main.cpp APPEND PROPERTY COMPILE_DEFINITIONS main=tobarinMain)
+  target_link_options(tobarin PRIVATE -municode)
+  target_link_libraries(tobarin PRIVATE tobarin_forms tobarin_platform_win32)
+endif()
+
+add_subdirectory(tests/win32)

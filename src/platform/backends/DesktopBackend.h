@@ -1,0 +1,16 @@
+// The backend of the desktop the program is built for: each desktop backend (qt on Linux, win32
+// on Windows) defines this function, and the build links exactly one of them.
+#pragma once
+
+#include <memory>
+
+#include "platform/backends/Backend.h"
+
+namespace tobarin {
+
+// Connects to the desktop. On Linux: the X display named by $DISPLAY; without one it prints a
+// line saying so to stderr and ends the program with status 1. argc and argv must outlive the
+// backend.
+std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv);
+
+}  // namespace tobarin

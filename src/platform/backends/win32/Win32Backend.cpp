@@ -1,0 +1,451 @@
+#include "platform/backends/win32/Win32Backend.h"
+// After the backend's header, which brings <windows.h> in the right order.
+#include <dwmapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+#include "platform/backends/win32/Utf16.h"
+#include "platform/backends/win32/Win32Dialogs.h"
+#include "platform/backends/win32/Win32RegionConversion.h"
+#include "platform/backends/win32/Win32ScreenCapture.h"
+
+// Out here HWND is the system's handle type, not the core's.
+static const HWND kTopmost = HWND_TOPMOST;
+
+namespace tobarin {
+
+namespace {
+
+constexpr wchar_t kHostClassName[] = L"TobarinHost";
+
+int screenDpiY() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+DWORD styleFor(WindowKind kind) {
+    switch (kind) {
+        case WindowKind::Frameless: return WS_POPUP | WS_CLIPCHILDREN;
+        case WindowKind::Dialog: return WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+        case WindowKind::Child: return WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    }
+    return WS_POPUP;
+}
+
+DWORD exStyleFor(WindowKind kind) {
+    // A tool window has no taskbar button. The dialog needs no such style: it is owned by the
+    // hidden host window, which keeps it out of the taskbar with a caption of the usual size.
+    return kind == WindowKind::Frameless ? WS_EX_TOOLWINDOW : 0;
+}
+
+// The window's outer rectangle for a client rectangle.
+RECT outerRect(WindowKind kind, const Rect& client) {
+    RECT r{client.left, client.top, std::max(client.left, client.right), std::max(client.top, client.bottom)};
+    if (kind == WindowKind::Dialog) AdjustWindowRectEx(&r, styleFor(kind), FALSE, exStyleFor(kind));
+    return r;
+}
+
+// An icon from the core's picture: its colours, and a mask from its alpha.
+HICON iconFrom(const Image& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return nullptr;
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = picture.width;
+    header.bV5Height = -picture.height;
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!colour) return nullptr;
+    std::memcpy(bits, picture.pixels.data(), picture.pixels.size() * 4);
+    HBITMAP mask = CreateBitmap(picture.width, picture.height, 1, 1, nullptr);
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmColor = colour;
+    info.hbmMask = mask;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    return icon;
+}
+
+}  // namespace
+
+Win32Backend::Win32Backend() : fonts_(screenDpiY()) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = hostProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kHostClassName;
+    RegisterClassExW(&wc);  // fails harmlessly when a backend made before registered it
+    // A hidden top-level window, never shown: it owns the timers, the clipboard and the dialogs,
+    // and hears of changes to the screen and the work area.
+    host_ = CreateWindowExW(WS_EX_TOOLWINDOW, kHostClassName, L"Tobarin", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), this);
+    if (!host_) throw std::runtime_error("cannot create the program's hidden window");
+    readMetrics();
+}
+
+Win32Backend::~Win32Backend() {
+    sink_ = nullptr;
+    if (pointerHidden_) ShowCursor(TRUE);
+    std::vector<::HWND> topLevels;
+    for (const auto& [window, state] : windows_)
+        if (state.kind != WindowKind::Child) topLevels.push_back(window);
+    for (::HWND window : topLevels) DestroyWindow(window);
+    DestroyWindow(host_);
+}
+
+LRESULT CALLBACK Win32Backend::hostProc(::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self) {
+        switch (message) {
+            case WM_TIMER:
+                self->forgetPointer();
+                if (self->sink_) self->sink_->timerFired(static_cast<int>(wParam));
+                return 0;
+            case WM_SETTINGCHANGE:
+            case WM_DISPLAYCHANGE: self->readMetrics(); break;
+            case WM_NCDESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); break;
+            default: break;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// ---- windows
+
+Win32Window* Win32Backend::find(HWND window) {
+    const auto it = windows_.find(toNative(window));
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+HWND Win32Backend::createWindow(const WindowOptions& options) {
+    ::HWND parent = nullptr;
+    if (options.kind == WindowKind::Child) {
+        if (!find(options.parent)) return 0;
+        parent = toNative(options.parent);
+    } else if (options.kind == WindowKind::Dialog) {
+        parent = host_;  // the owner, not a parent: GetAncestor still answers the desktop
+    }
+    const RECT r = outerRect(options.kind, options.geometry);
+    const std::wstring caption = options.kind == WindowKind::Child ? std::wstring() : toUtf16(options.caption);
+    ::HWND window = CreateWindowExW(exStyleFor(options.kind), Win32WindowClass::name(), caption.c_str(),
+                                    styleFor(options.kind), r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                                    nullptr, GetModuleHandleW(nullptr),
+                                    Win32WindowClass::creationParam(*this));
+    if (!window) return 0;
+    Win32Window& state = windows_[window];
+    state.kind = options.kind;
+    if (options.kind == WindowKind::Dialog && options.icon) {
+        state.icon = iconFrom(*options.icon);
+        SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(state.icon));
+        SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(state.icon));
+    }
+    return toCore(window);
+}
+
+void Win32Backend::destroyWindow(HWND window) {
+    // Allowed from inside the window's own handler: its state goes with WM_NCDESTROY, and the
+    // window procedure touches nothing of it after the handler returns.
+    if (find(window)) DestroyWindow(toNative(window));
+}
+
+void Win32Backend::windowGone(::HWND window) {
+    const auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    if (it->second.icon) DestroyIcon(it->second.icon);
+    windows_.erase(it);
+}
+
+void Win32Backend::setWindowGeometry(HWND window, const Rect& clientPx) {
+    Win32Window* w = find(window);
+    if (!w) return;
+    const RECT r = outerRect(w->kind, clientPx);
+    SetWindowPos(toNative(window), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+bool Win32Backend::setWindowShape(HWND window, const Region* shape) {
+    if (!find(window)) return false;
+    const ::HWND native = toNative(window);
+    if (!shape) return SetWindowRgn(native, nullptr, TRUE) != 0;
+    // A window region is in window coordinates: the client area starts after the frame.
+    Region inWindow = *shape;
+    POINT client{0, 0};
+    ClientToScreen(native, &client);
+    RECT outer;
+    GetWindowRect(native, &outer);
+    inWindow.offset(client.x - outer.left, client.y - outer.top);
+    HRGN region = toHrgn(inWindow);
+    if (!region) return false;
+    if (SetWindowRgn(native, region, TRUE)) return true;  // the system owns the region now
+    DeleteObject(region);
+    return false;
+}
+
+void Win32Backend::setWindowVisible(HWND window, bool visible) {
+    Win32Window* w = find(window);
+    if (!w) return;
+    const ::HWND native = toNative(window);
+    if (!visible) {
+        ShowWindow(native, SW_HIDE);
+        return;
+    }
+    if (w->kind == WindowKind::Child) {
+        ShowWindow(native, SW_SHOWNA);
+        return;
+    }
+    // A window that is shown comes to the front and takes the keyboard.
+    ShowWindow(native, SW_SHOW);
+    SetForegroundWindow(native);
+}
+
+void Win32Backend::setWindowCaption(HWND window, const std::string& caption) {
+    Win32Window* w = find(window);
+    if (w && w->kind != WindowKind::Child) SetWindowTextW(toNative(window), toUtf16(caption).c_str());
+}
+
+void Win32Backend::setWindowTopmost(HWND window) {
+    Win32Window* w = find(window);
+    if (!w || w->kind == WindowKind::Child) return;
+    SetWindowPos(toNative(window), kTopmost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Win32Backend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) {
+    Win32Window* w = find(window);
+    if (!w) return;
+    w->pixels = std::move(pixels);
+    w->paintPending = true;
+    InvalidateRect(toNative(window), nullptr, FALSE);
+}
+
+void Win32Backend::windowPaint(::HWND window) {
+    const auto it = windows_.find(window);
+    if (it == windows_.end()) {
+        ValidateRect(window, nullptr);
+        return;
+    }
+    it->second.paintPending = false;
+    Win32WindowClass::paint(window, it->second);
+}
+
+void Win32Backend::paintPending() {
+    std::vector<::HWND> pending;
+    for (const auto& [window, state] : windows_)
+        if (state.paintPending) pending.push_back(window);
+    for (::HWND window : pending) UpdateWindow(window);
+    GdiFlush();
+}
+
+// ---- pointer and the windows under it
+
+PixelPoint Win32Backend::cursorPos() {
+    if (!pointerSampled_) {
+        POINT p{};
+        GetCursorPos(&p);
+        pointerSample_ = PixelPoint{p.x, p.y};
+        pointerSampled_ = true;
+    }
+    return pointerSample_;
+}
+
+void Win32Backend::setPointerVisible(bool visible) {
+    // The system's display counter is this thread's own; the backend moves it by one step
+    // at most, so whatever happens it ends where it started.
+    if (visible == !pointerHidden_) return;
+    ShowCursor(visible ? TRUE : FALSE);
+    pointerHidden_ = !visible;
+}
+
+HWND Win32Backend::windowFromPoint(PixelPoint screenPx) {
+    const ::HWND window = WindowFromPoint(POINT{screenPx.x, screenPx.y});
+    // Over no window at all the answer is the desktop window itself: there is none.
+    if (!window || window == GetDesktopWindow()) return 0;
+    return toCore(window);
+}
+
+HWND Win32Backend::parentOf(HWND window) {
+    // GetParent would answer a popup's owner; the parent proper ends at the desktop.
+    const ::HWND parent = GetAncestor(toNative(window), GA_PARENT);
+    if (!parent || parent == GetDesktopWindow()) return 0;
+    return toCore(parent);
+}
+
+HWND Win32Backend::foregroundWindow() { return toCore(GetForegroundWindow()); }
+
+void Win32Backend::setForegroundWindow(HWND window) { SetForegroundWindow(toNative(window)); }
+
+// ---- the screen
+
+void Win32Backend::readMetrics() {
+    ScreenMetrics m;
+    m.widthPx = GetSystemMetrics(SM_CXSCREEN);
+    m.heightPx = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    const int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    m.twipsPerPixelX = 1440.0 / (dpiX > 0 ? dpiX : 96);
+    m.twipsPerPixelY = 1440.0 / (dpiY > 0 ? dpiY : 96);
+    m.captionHeightPx = GetSystemMetrics(SM_CYCAPTION);
+    m.fullScreenClientHeightPx = GetSystemMetrics(SM_CYFULLSCREEN);
+    // The game puts the launcher's bottom at the full-screen height plus a caption. Where the
+    // system answers more than the work area leaves (Wine without a window manager), that
+    // would be below the screen: the work area's bottom bounds it.
+    RECT work{};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        m.fullScreenClientHeightPx = std::min<int>(m.fullScreenClientHeightPx, work.bottom - m.captionHeightPx);
+    metrics_ = m;
+}
+
+// ---- clipboard and the Print Screen key
+
+void Win32Backend::pressPrintScreen() {
+    // What the game just showed must be on the screen before it is taken.
+    paintPending();
+    DwmFlush();
+    printed_.reset();
+    Picture shot = captureScreen();
+    if (!shot || !putBitmapOnClipboard(host_, *shot)) return;
+    printed_ = std::move(shot);
+    printedAtSequence_ = GetClipboardSequenceNumber();
+}
+
+void Win32Backend::clearClipboard() {
+    printed_.reset();
+    emptyClipboard(host_);
+}
+
+Picture Win32Backend::clipboardBitmap() {
+    // Our own snapshot, as long as nobody put anything else on the clipboard since.
+    if (printed_ && printedAtSequence_ == GetClipboardSequenceNumber()) return printed_;
+    printed_.reset();
+    return bitmapFromClipboard(host_);
+}
+
+// ---- fonts
+
+int Win32Backend::textWidthPx(const FontSpec& font, const std::string& utf8) { return fonts_.textWidthPx(font, utf8); }
+
+void Win32Backend::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font,
+                            std::uint32_t pixel, const std::string& utf8) {
+    fonts_.drawText(target, clip, x, y, font, pixel, utf8);
+}
+
+// ---- loops and time
+
+int Win32Backend::startTimer(int intervalMs) {
+    const int id = nextTimer_++;
+    SetTimer(host_, static_cast<UINT_PTR>(id), static_cast<UINT>(std::max<int>(USER_TIMER_MINIMUM, intervalMs)),
+             nullptr);
+    return id;
+}
+
+void Win32Backend::stopTimer(int timerId) {
+    if (timerId > 0) KillTimer(host_, static_cast<UINT_PTR>(timerId));
+}
+
+void Win32Backend::dispatch(const MSG& message) {
+    forgetPointer();
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    forgetPointer();
+}
+
+void Win32Backend::processPendingEvents() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) continue;
+        dispatch(message);
+    }
+    paintPending();
+}
+
+void Win32Backend::sleepMs(int ms) {
+    paintPending();
+    if (ms > 0) Sleep(static_cast<DWORD>(ms));
+    forgetPointer();
+}
+
+void Win32Backend::runLoopUntil(const std::function<bool()>& done) {
+    // GetMessage sleeps in the system until a message, a due timer or a paint is there.
+    MSG message;
+    while (!done()) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got > 0) dispatch(message);
+    }
+}
+
+int Win32Backend::messageBox(const std::string& text, const std::string& title, int style) {
+    paintPending();
+    const int answer = runMessageBox(text, title, style, fonts_.font(FontSpec{"ＭＳ Ｐゴシック", 9.0, false}));
+    forgetPointer();
+    return answer;
+}
+
+int Win32Backend::popupMenu(const std::vector<MenuEntry>& entries, PixelPoint screenPx) {
+    paintPending();
+    // The menu's owner: the game's window in front, else the hidden one.
+    ::HWND owner = GetForegroundWindow();
+    if (windows_.find(owner) == windows_.end()) owner = host_;
+    const int chosen = runPopupMenu(owner, entries, screenPx);
+    forgetPointer();
+    return chosen;
+}
+
+void Win32Backend::endProgram() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ExitProcess(0);
+}
+
+std::string Win32Backend::executablePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return toUtf8(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// ---- input from the windows
+
+void Win32Backend::windowMouseDown(::HWND window, int button, int shift, int x, int y) {
+    forgetPointer();
+    if (sink_ && windows_.count(window)) sink_->mouseDown(toCore(window), button, shift, x, y);
+}
+
+void Win32Backend::windowCloseRequested(::HWND window) {
+    forgetPointer();
+    const auto it = windows_.find(window);
+    if (sink_ && it != windows_.end() && it->second.kind != WindowKind::Child) sink_->closeRequested(toCore(window));
+}
+
+void Win32Backend::windowKeyDown(::HWND window, int key) {
+    forgetPointer();
+    if (sink_ && windows_.count(window)) sink_->keyDown(toCore(window), key);
+}
+
+}  // namespace tobarin

@@ -1,0 +1,28 @@
+// Helpers for the backend's tests: windows that stand for other programs' windows, and the
+// message pumping that lets the system carry out what was asked of it.
+#pragma once
+
+#include "platform/backends/win32/Win32Api.h"
+
+#include <cstdint>
+
+namespace win32test {
+
+// Dispatches every message that is there, again and again for about `ms` milliseconds.
+void pumpMessages(int ms = 50);
+
+// A plain top-level window painted all in one colour (0xRRGGBB), not ours.
+class PaintedWindow {
+public:
+    PaintedWindow(const RECT& screenRect, std::uint32_t rgb);
+    ~PaintedWindow();
+    PaintedWindow(const PaintedWindow&) = delete;
+    PaintedWindow& operator=(const PaintedWindow&) = delete;
+    HWND handle() const { return window_; }
+
+private:
+    HWND window_ = nullptr;
+    HBRUSH brush_ = nullptr;
+};
+
+}  // namespace win32test
