@@ -122,6 +122,7 @@ HWND QtBackend::createWindow(const WindowOptions& options) {
     w->setGeometry(g.left, g.top, width, height);
     if (options.kind != WindowKind::Child) w->setWindowTitle(QString::fromStdString(options.caption));
     w->createNative();
+    if (options.kind == WindowKind::Dialog) keepOnScreen(*w, /*closeButton=*/true);
     windows_[w->handle()] = w;
     return w->handle();
 }
@@ -348,6 +349,16 @@ ScreenMetrics QtBackend::screenMetrics() {
     return m;
 }
 
+QRect QtBackend::gameScreenArea() {
+    // The game screen covers the primary screen's size from the origin: the monitor that holds
+    // its middle is the game's, whichever monitor the pointer is on.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return {};
+    const QSize size = primary->geometry().size();
+    QScreen* screen = QGuiApplication::screenAt(QPoint(size.width() / 2, size.height() / 2));
+    return (screen ? screen : primary)->geometry();
+}
+
 // ---- clipboard and the Print Screen key
 
 void QtBackend::pressPrintScreen() {
@@ -449,7 +460,7 @@ void QtBackend::runLoopUntil(const std::function<bool()>& done) {
 int QtBackend::messageBox(const std::string& text, const std::string& title, int style) {
     flushToServer();
     QPointer<QWidget> box;
-    const int answer = runMessageBox(text, title, style, [this, &box](QWidget& shown) {
+    const int answer = runMessageBox(text, title, style, gameScreenArea(), [this, &box](QWidget& shown) {
         box = &shown;
         aboveWindows_.push_back(box);
         bringToFront(shown);

@@ -87,6 +87,8 @@ private:
     // box go back above it.
     void restoreAboveWindows();
     bool windowManagerRunning();
+    // The screen the game screen covers, where its message boxes open.
+    QRect gameScreenArea();
     // A new event is being handled, or time passed: the pointer is asked for again.
     void forgetPointer() { pointerSampled_ = false; }
     bool pointerSampleFresh() const;
