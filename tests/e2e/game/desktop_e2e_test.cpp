@@ -2,6 +2,7 @@
 // by minimising them and that a question's Escape or close button does not answer, a question on
 // the game's monitor of two, a scaled desktop (Xft.dpi) and a Japanese font other than the one the
 // game is laid out for.
+#include <algorithm>
 #include <fstream>
 
 #include "GameSession.h"
@@ -100,6 +101,10 @@ TEST_F(BoxesUnderOpenbox, MinimisedAboutBoxComesBackAndClosesByItsCloseButton) {
 
     minimise(about);
     ASSERT_TRUE(shownWithFocus(about)) << "the minimised About box never came back: the game is locked";
+    EXPECT_TRUE(waitFor([&] {
+        const Screenshot shot = GameSession::crop(x().screenshot(), game().geometryOf(about));
+        return std::any_of(shot.pixels.begin(), shot.pixels.end(), [&](std::uint32_t p) { return p != shot.pixels.front(); });
+    })) << "the About box came back unpainted";
     saveShotIfAsked(x().screenshot(), "about_after_minimise_openbox");
 
     x().requestClose(about);
