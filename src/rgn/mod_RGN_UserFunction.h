@@ -20,6 +20,7 @@ using mod_RGN_Proc::RGN_PAINT;
 using mod_RGN_Proc::RGN_SHAPE;
 using mod_RGN_Proc::TALK_TAIL_LEFT;
 using mod_RGN_Proc::TALK_TAIL_RIGHT;
+using mod_RGN_Proc::IniWriteBatch;
 
 void ShowRGNPicture(std::int32_t index, Canvas& target, bool full);
 void MakeRGNTalkWindow(FormSlotBase& host, const std::string& text, double x, double y, std::int32_t kind,
