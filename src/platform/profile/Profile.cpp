@@ -116,7 +116,7 @@ std::string EncodeValue(const char* value) {
 // The edits that make the writes of one section, all of them to one old text; the new lines of
 // keys that are missing go in one edit after the section's last line or, when the section is
 // missing too, into endInsert, which goes at endOffset. False when the text cannot be read.
-bool EditSection(const ProfileSource& text, std::string_view sectionName, const std::vector<const ProfileWrite*>& writes,
+bool EditSection(const ProfileSource& text, std::string_view sectionName, const std::vector<ProfileWrite>& writes,
                  std::vector<ProfileEdit>& edits, std::string& endInsert, std::uint64_t& endOffset) {
     std::string newLines;
     bool sectionFound = false;
@@ -125,23 +125,23 @@ bool EditSection(const ProfileSource& text, std::string_view sectionName, const 
     std::string eol = "\r\n";
     std::uint64_t end = 0;
     int lastByte = ProfileByteReader::kEnd;
-    for (const ProfileWrite* write : writes) {
-        const std::string_view keyName = TrimProfileBlanks(write->key);
+    for (const ProfileWrite& write : writes) {
+        const std::string_view keyName = TrimProfileBlanks(write.key);
         ProfileByteReader in(text);
         ProfileScanner scanner(in, sectionName, keyName);
         const bool found = scanner.findKey();
         if (found) {
             const std::uint64_t valueStart = in.offset();
             const ProfileByteReader::LineEnd lineEnd = in.skipLine();
-            if (write->value) {
-                edits.push_back({valueStart, lineEnd.contentEnd, EncodeValue(write->value->c_str())});
+            if (write.value) {
+                edits.push_back({valueStart, lineEnd.contentEnd, EncodeValue(write.value->c_str())});
             } else {
                 edits.push_back({scanner.keyLineStart(), in.offset(), {}});
             }
         }
         if (in.failed()) return false;
-        if (found || !write->value) continue;
-        newLines += std::string(keyName) + '=' + EncodeValue(write->value->c_str());
+        if (found || !write.value) continue;
+        newLines += std::string(keyName) + '=' + EncodeValue(write.value->c_str());
         newLines += '\n';  // the line end is put in below, once the file's style is known
         eol = in.sawLineFeed() && !in.firstLineEndIsCrLf() ? "\n" : "\r\n";
         sectionFound = scanner.sectionFound();
@@ -193,7 +193,7 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
 bool WriteProfileStrings(const std::vector<ProfileWrite>& writes, const char* fileName) {
     if (fileName == nullptr) return false;
     // The writes by section in the order of first mention, each key once with its last value.
-    std::vector<std::pair<std::string_view, std::vector<const ProfileWrite*>>> sections;
+    std::vector<std::pair<std::string_view, std::vector<ProfileWrite>>> sections;
     for (const ProfileWrite& write : writes) {
         const std::string_view sectionName = TrimProfileBlanks(write.section);
         const std::string_view keyName = TrimProfileBlanks(write.key);
@@ -202,11 +202,12 @@ bool WriteProfileStrings(const std::vector<ProfileWrite>& writes, const char* fi
                                     [&](const auto& s) { return EqualIgnoringAsciiCase(s.first, sectionName); });
         if (section == sections.end()) section = sections.insert(sections.end(), {sectionName, {}});
         auto& keys = section->second;
-        const auto same = std::find_if(keys.begin(), keys.end(), [&](const ProfileWrite* w) {
-            return EqualIgnoringAsciiCase(TrimProfileBlanks(w->key), keyName);
+        const auto same = std::find_if(keys.begin(), keys.end(), [&](const ProfileWrite& w) {
+            return EqualIgnoringAsciiCase(TrimProfileBlanks(w.key), keyName);
         });
-        if (same != keys.end()) *same = &write;
-        else keys.push_back(&write);
+        // A key keeps the spelling of its first write, as a second write into the file would.
+        if (same != keys.end()) same->value = write.value;
+        else keys.push_back(write);
     }
 
     const std::string target = profile_files::resolveLinks(fileName);
