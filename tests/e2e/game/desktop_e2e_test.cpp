@@ -234,6 +234,12 @@ TEST_P(ScaledDesktop, WholeGameScalesByOneWholeFactor) {
     const WindowGeometry boxPlace = game().geometryOf(box);
     EXPECT_EQ(boxPlace.width, 114 * s);
     EXPECT_EQ(boxPlace.height, 64 * s);
+    // A window over the dots and gone again: the game screen paints the area anew from what it
+    // shows (until then the screen may still show the desktop itself).
+    const WindowId cover = x().createWindow(760, 560, 200, 200, 0x0000FF);
+    ASSERT_TRUE(waitFor([&] { return x().pixel(860, 660) == 0x0000FFu; }));
+    x().destroyWindow(cover);
+    ASSERT_TRUE(waitFor([&] { return x().pixel(860, 660) != 0x0000FFu; })) << "the game screen does not paint";
     const Screenshot frozen = x().screenshot();
     saveShotIfAsked(frozen, std::string("scaled_frozen_") + GetParam().name);
     std::string where;
