@@ -342,7 +342,8 @@ ScreenMetrics QtBackend::screenMetrics() {
     const QRect g = screen->geometry();
     m.widthPx = g.width();
     m.heightPx = g.height();
-    // The game's pixel is 1/96 inch times the desktop's whole factor, whatever the desktop's DPI.
+    // The game works at 96 DPI whatever the desktop asks for; a scaled desktop shows each of its
+    // pixels as s x s device pixels (see QtDeviceScale.h).
     m.twipsPerPixelX = 1440.0 / kGamePixelsPerInch;
     m.twipsPerPixelY = 1440.0 / kGamePixelsPerInch;
     m.fullScreenClientHeightPx = screen->availableGeometry().height() - kCaptionHeightPx;
