@@ -204,13 +204,16 @@ void Form2Class::EndAttempt(Ending ending) {
     }
 }
 
-// Writes the current streak, and the best one when it has been beaten, then shows both.
+// Writes the current streak, and the best one when it has been beaten, then shows both. The two
+// writes reach the file together, as one replace, so a kill never leaves one without the other.
 void Form2Class::SaveHitRecord() {
+    IniWriteBatch record;
     WriteIniValue("DATA", "HIT", Str(Form1->N_HIT));
     if (Form1->m_hit < Form1->N_HIT) {
         Form1->m_hit = Form1->N_HIT;
         WriteIniValue("DATA", "MHIT", Str(Form1->m_hit));
     }
+    record.commit();
     Form1->SetRecordLine();
 }
 
