@@ -13,18 +13,14 @@ else()
 endif()
 
 if(TOBARIN_WINDOWS_PROFILE)
-  set(version ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0)
-  configure_file(${PROJECT_SOURCE_DIR}/assets/windows/tobarin.manifest ${CMAKE_BINARY_DIR}/tobarin.manifest @ONLY
-                 NEWLINE_STYLE CRLF)
-  set_property(SOURCE ${PROJECT_SOURCE_DIR}/assets/windows/tobarin.rc APPEND PROPERTY COMPILE_DEFINITIONS
-               "TOBARIN_ICON=\"${PROJECT_SOURCE_DIR}/assets/slice.ico\""
-               "TOBARIN_MANIFEST=\"${CMAKE_BINARY_DIR}/tobarin.manifest\""
-               "TOBARIN_VERSION_COMMAS=${version}"
-               "TOBARIN_VERSION_STRING=\"${PROJECT_VERSION}\"")
-  set_property(SOURCE ${PROJECT_SOURCE_DIR}/assets/windows/tobarin.rc APPEND PROPERTY OBJECT_DEPENDS
-               ${CMAKE_BINARY_DIR}/tobarin.manifest ${PROJECT_SOURCE_DIR}/assets/slice.ico)
+  set(TOBARIN_VERSION_COMMAS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0)
+  set(TOBARIN_ICON ${PROJECT_SOURCE_DIR}/assets/slice.ico)
+  set(TOBARIN_MANIFEST ${CMAKE_BINARY_DIR}/tobarin.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/assets/windows/tobarin.manifest ${TOBARIN_MANIFEST} @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/assets/windows/tobarin.rc.in ${CMAKE_BINARY_DIR}/tobarin.rc @ONLY)
+  set_property(SOURCE ${CMAKE_BINARY_DIR}/tobarin.rc APPEND PROPERTY OBJECT_DEPENDS ${TOBARIN_MANIFEST} ${TOBARIN_ICON})
 
-  add_executable(tobarin WIN32 src/main.cpp ${TOBARIN_WIN32_ENTRY} assets/windows/tobarin.rc)
+  add_executable(tobarin WIN32 src/main.cpp ${TOBARIN_WIN32_ENTRY} ${CMAKE_BINARY_DIR}/tobarin.rc)
   # main.cpp stays the same file on every system; here its main is what wWinMain calls.
   set_property(SOURCE src/main.cpp APPEND PROPERTY COMPILE_DEFINITIONS main=tobarinMain)
   target_link_options(tobarin PRIVATE -municode)

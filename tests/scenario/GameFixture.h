@@ -20,6 +20,7 @@
 #include "forms/Form3.h"
 #include "platform/profile/Profile.h"
 #include "KitTestState.h"
+#include "TempFolder.h"
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/toolkit/Toolkit.h"
 #include "forms/frmMenu.h"
@@ -69,9 +70,7 @@ class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         sim.setScreen(GameScreen());
-        char pattern[] = "/tmp/tobarin-scenario-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = ::test_support::MakeTempFolder("tobarin-scenario-");
         sim.exePath = (dir / "tobarin").string();
         sim.answerMessageBox = [this](const MessageBoxCall&) {
             if (atQuestion) atQuestion();
