@@ -21,3 +21,8 @@ fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
+
+# The Windows program, cross-built and tested under Wine (the sanitizers do not exist there).
+if [ "${1:-}" != "--sanitize" ]; then
+  "$root/tools/test-windows.sh"
+fi

@@ -77,9 +77,12 @@ struct BoxAnswerer {
     std::wstring yes, no;
     bool seen = false;
 
+    int ticks = 0;
+
     void look() {
+        if (++ticks > 100) pressKeys({VK_ESCAPE});  // fail rather than hang
         HWND box = FindWindowW(L"#32770", L"タイトル");
-        if (!box || seen) return;
+        if (!box || seen || !IsWindowVisible(box) || GetForegroundWindow() != box) return;
         seen = true;
         wchar_t text[32] = {};
         GetDlgItemTextW(box, IDYES, text, 32);
@@ -135,8 +138,12 @@ TEST(Win32Boxes, PopupMenuAnswersTheChosenIndexOrNone) {
         backend.presentWindow(owner, Image(50, 50));
         backend.setWindowVisible(owner, true);
         bool sent = false;
+        int ticks = 0;
         sink.onTimer = [&](int) {
-            if (sent || !FindWindowW(L"#32768", nullptr)) return;  // the menu's window class
+            // A menu that never took the keys is closed, so that the test fails instead of hanging.
+            if (++ticks > 100) pressKeys({VK_ESCAPE});
+            HWND menu = FindWindowW(L"#32768", nullptr);  // the menu's window class
+            if (sent || !menu || !IsWindowVisible(menu)) return;
             sent = true;
             pressKeys(c.keys);
         };

@@ -87,6 +87,7 @@ TEST_F(Win32Windows, WindowFromPointHonoursTheShapeAndEndsAtTheDesktop) {
     backend.setWindowShape(w, &shape);
     backend.setWindowVisible(w, true);
     settle();
+    win32test::pumpUntil([&] { return backend.windowFromPoint({105, 105}) == w; });
     EXPECT_EQ(backend.windowFromPoint({105, 105}), w) << "on the ring";
     EXPECT_EQ(backend.windowFromPoint({130, 130}), tobarin::toCore(behind.handle())) << "through the hole";
     EXPECT_EQ(backend.parentOf(w), 0);
@@ -103,6 +104,7 @@ TEST_F(Win32Windows, ChildsParentIsItsWindowAndADialogsOwnerIsNone) {
     backend.setWindowVisible(child, true);
     backend.setWindowVisible(top, true);
     settle();
+    win32test::pumpUntil([&] { return backend.windowFromPoint({120, 120}) == child; });
     EXPECT_EQ(backend.windowFromPoint({120, 120}), child);
     EXPECT_EQ(backend.parentOf(child), top);
     EXPECT_EQ(backend.parentOf(dialog), 0) << "owned by the hidden window, but a top-level window";
@@ -117,6 +119,7 @@ TEST_F(Win32Windows, PresentedPixelsReachTheScreen) {
     backend.setWindowVisible(w, true);
     settle();
     HDC screen = GetDC(nullptr);
+    win32test::pumpUntil([&] { return GetPixel(screen, 57, 63) == RGB(7 * 30, 3 * 60, 7); });
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x) {
             const COLORREF c = GetPixel(screen, 50 + x, 60 + y);

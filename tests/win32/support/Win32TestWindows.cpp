@@ -14,6 +14,15 @@ void pumpMessages(int ms) {
     } while (GetTickCount64() < until);
 }
 
+bool pumpUntil(const std::function<bool()>& condition, int ms) {
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(ms);
+    while (!condition()) {
+        if (GetTickCount64() >= until) return false;
+        pumpMessages(10);
+    }
+    return true;
+}
+
 namespace {
 
 LRESULT CALLBACK paintedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

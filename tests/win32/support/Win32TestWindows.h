@@ -5,11 +5,16 @@
 #include "platform/backends/win32/Win32Api.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace win32test {
 
 // Dispatches every message that is there, again and again for about `ms` milliseconds.
 void pumpMessages(int ms = 50);
+
+// Dispatches messages until the condition holds, for at most `ms` milliseconds; whether it held.
+// Showing and painting windows goes through the X server under Wine and may take a while.
+bool pumpUntil(const std::function<bool()>& condition, int ms = 5000);
 
 // A plain top-level window painted all in one colour (0xRRGGBB), not ours.
 class PaintedWindow {
