@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation fonts-noto-cjk x11-xserver-utils
   clang libclang-rt-14-dev
   nlohmann-json3-dev
-  g++-mingw-w64-x86-64 wine wine64 googletest
+  g++-mingw-w64-x86-64 wine wine64 fonts-wine googletest
 )
 
 missing=()

@@ -39,6 +39,8 @@ wineserver -p
 # Wine's services start with the first process and inherit its output: a process whose output
 # nobody waits on, so that ninja and ctest do not wait on them.
 "$wine64" cmd /c exit </dev/null >/dev/null 2>&1
+reg="Z:$root/tests/win32/prefix.reg"
+"$wine64" reg import "${reg//\//\\}" </dev/null >/dev/null 2>&1
 # Wine's desktop ends a few seconds after its last process, and starting it again costs
 # seconds: a quiet process keeps it for the whole run.
 "$wine64" cmd /c "ping -n 100000 127.0.0.1 >nul" </dev/null >/dev/null 2>&1 &

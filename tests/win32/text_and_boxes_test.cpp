@@ -137,21 +137,21 @@ TEST(Win32Boxes, PopupMenuAnswersTheChosenIndexOrNone) {
             tobarin::WindowOptions{tobarin::WindowKind::Frameless, 0, "", {100, 100, 150, 150}, nullptr});
         backend.presentWindow(owner, Image(50, 50));
         backend.setWindowVisible(owner, true);
-        bool sent = false;
-        int ticks = 0;
+        std::size_t sent = 0;
+        int ticks = 0, shownTicks = 0;
         sink.onTimer = [&](int) {
             // A menu that never took the keys is closed, so that the test fails instead of hanging.
             if (++ticks > 100) pressKeys({VK_ESCAPE});
             HWND menu = FindWindowW(L"#32768", nullptr);  // the menu's window class
-            if (sent || !menu || !IsWindowVisible(menu)) return;
-            sent = true;
-            pressKeys(c.keys);
+            if (!menu || !IsWindowVisible(menu)) return;
+            // One key a tick, from the tick after the menu showed: each is taken before the next.
+            if (++shownTicks > 1 && sent < c.keys.size()) pressKeys({c.keys[sent++]});
         };
         const int timer = backend.startTimer(50);
         const std::vector<tobarin::MenuEntry> entries = {{"終了", true}, {"-", true}, {"無効", false}, {"バージョン情報", true}};
         EXPECT_EQ(backend.popupMenu(entries, {110, 110}), c.chosen);
         backend.stopTimer(timer);
-        EXPECT_TRUE(sent);
+        EXPECT_EQ(sent, c.keys.size());
     }
 }
 

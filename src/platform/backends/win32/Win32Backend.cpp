@@ -22,6 +22,9 @@ namespace {
 
 constexpr wchar_t kHostClassName[] = L"TobarinHost";
 
+// Message boxes and menus in the font of a Japanese Windows desktop.
+const FontSpec kBoxFont{"ＭＳ Ｐゴシック", 9.0, false};
+
 int screenDpiY() {
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -121,6 +124,10 @@ LRESULT CALLBACK Win32Backend::hostProc(::HWND window, UINT message, WPARAM wPar
                 self->forgetPointer();
                 if (self->sink_) self->sink_->timerFired(static_cast<int>(wParam));
                 return 0;
+            case WM_MEASUREITEM:
+            case WM_DRAWITEM:
+                if (menuItemMessage(message, lParam)) return TRUE;
+                break;
             case WM_SETTINGCHANGE:
             case WM_DISPLAYCHANGE: self->readMetrics(); break;
             case WM_NCDESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); break;
@@ -395,7 +402,7 @@ void Win32Backend::runLoopUntil(const std::function<bool()>& done) {
 
 int Win32Backend::messageBox(const std::string& text, const std::string& title, int style) {
     paintPending();
-    const int answer = runMessageBox(text, title, style, fonts_.font(FontSpec{"ＭＳ Ｐゴシック", 9.0, false}));
+    const int answer = runMessageBox(text, title, style, fonts_.font(kBoxFont));
     forgetPointer();
     return answer;
 }
@@ -405,7 +412,7 @@ int Win32Backend::popupMenu(const std::vector<MenuEntry>& entries, PixelPoint sc
     // The menu's owner: the game's window in front, else the hidden one.
     ::HWND owner = GetForegroundWindow();
     if (windows_.find(owner) == windows_.end()) owner = host_;
-    const int chosen = runPopupMenu(owner, entries, screenPx);
+    const int chosen = runPopupMenu(owner, entries, screenPx, fonts_.font(kBoxFont));
     forgetPointer();
     return chosen;
 }

@@ -15,7 +15,12 @@ namespace tobarin {
 // and buttons (the system's dialog font may have no Japanese glyphs).
 int runMessageBox(const std::string& text, const std::string& title, int style, HFONT font);
 
-// Shows the entries at the screen point for `owner`; returns the index chosen, or -1.
-int runPopupMenu(::HWND owner, const std::vector<MenuEntry>& entries, PixelPoint screenPx);
+// Shows the entries at the screen point for `owner`; returns the index chosen, or -1. The entries
+// are drawn by us in `font`: the system's menu font may have no Japanese glyphs.
+int runPopupMenu(::HWND owner, const std::vector<MenuEntry>& entries, PixelPoint screenPx, HFONT font);
+
+// The owner's part in drawing the open menu's entries (WM_MEASUREITEM, WM_DRAWITEM): true when the
+// message was one of them and has been answered.
+bool menuItemMessage(UINT message, LPARAM lParam);
 
 }  // namespace tobarin

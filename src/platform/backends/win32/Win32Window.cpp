@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/backends/win32/Win32Dialogs.h"
+
 namespace tobarin {
 
 namespace {
@@ -52,6 +54,10 @@ LRESULT CALLBACK windowProc(::HWND window, UINT message, WPARAM wParam, LPARAM l
             return 0;
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT covers every pixel: no erase in between, no flicker
+        case WM_MEASUREITEM:
+        case WM_DRAWITEM:
+            if (menuItemMessage(message, lParam)) return TRUE;
+            break;
         case WM_NCDESTROY:
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             host->windowGone(window);
