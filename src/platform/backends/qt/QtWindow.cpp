@@ -46,6 +46,16 @@ void QtWindow::present(std::shared_ptr<const Image> pixels) {
     update();
 }
 
+void QtWindow::makeTranslucent() {
+    translucent_ = true;
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void QtWindow::setVisibleArea(std::optional<QRegion> area) {
+    visibleArea_ = std::move(area);
+    if (translucent_) update();
+}
+
 bool QtWindow::busyInTree() const {
     if (busy_ > 0) return true;
     for (const QtWindow* child : findChildren<QtWindow*>())
@@ -57,6 +67,11 @@ void QtWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect all = rect();
+    if (translucent_) {
+        // Nothing of the window shows outside its area, whatever the compositor makes of the shape.
+        painter.fillRect(all, Qt::transparent);
+        if (visibleArea_) painter.setClipRegion(*visibleArea_);
+    }
     if (!frame_.isNull()) painter.drawImage(0, 0, frame_);
     // Before the first picture, or beyond a picture smaller than the window, the usual face colour.
     const QColor face(0xF0, 0xF0, 0xF0);

@@ -1,0 +1,46 @@
+// What a compositing desktop changes for the desktop backend: which display it is, the shapes of
+// windows drawn with alpha, and the places our windows leave on the screen.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/backends/qt/QtBackend.h"
+#include "platform/backends/qt/QtRegionConversion.h"
+#include "platform/backends/qt/x11/X11Compositor.h"
+
+namespace tobarin {
+
+bool QtBackend::displayIsXWayland() {
+    if (xwayland_ < 0) {
+        bool named = false;
+        for (const QScreen* screen : QGuiApplication::screens())
+            named = named || screen->name().startsWith(QStringLiteral("XWAYLAND"));
+        xwayland_ = x11_->compositor().isXWayland(named) ? 1 : 0;
+    }
+    return xwayland_ == 1;
+}
+
+bool QtBackend::compositedDisplay() { return displayIsXWayland() || x11_->compositor().compositorRunning(); }
+
+void QtBackend::noteWindowLeaving(QtWindow& window) {
+    if (!window.isWindow() || !window.isVisible()) return;
+    const QRect g = window.geometry();
+    x11_->compositor().noteWindowLeft(Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+}
+
+void QtBackend::settleShownTranslucent(QtWindow& window) {
+    // xcompmgr builds a shadow for a window moved or sized while unmapped as if it were opaque,
+    // and keeps it until the window's size changes while mapped: one pixel more and back drops it.
+    if (displayIsXWayland() || !x11_->compositor().compositorRunning()) return;
+    const QSize size = window.size();
+    window.resize(size.width() + 1, size.height());
+    window.resize(size);
+}
+
+bool QtBackend::setTranslucentShape(QtWindow& window, const Region* shape) {
+    window.setVisibleArea(shape ? std::optional<QRegion>(toQRegion(*shape)) : std::nullopt);
+    x11_->syncPeer();
+    x11_->compositor().setInputShape(static_cast<XWindow>(window.handle()), shape);
+    return true;
+}
+
+}  // namespace tobarin
