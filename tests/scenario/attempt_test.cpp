@@ -74,7 +74,11 @@ TEST_F(AttemptTest, WithoutABitmapOnTheClipboardTheAttemptStillPlays) {
 
 TEST_F(AttemptTest, AScreenThatCannotBeReadStartsNoAttemptAndSaysWhy) {
     sim.printScreenFailure = "The screen could not be read: no portal.";
-    sim.answerMessageBox = [](const MessageBoxCall&) { return vbOK; };
+    bool greetingDuringTheBox = true;
+    sim.answerMessageBox = [&](const MessageBoxCall&) {
+        greetingDuringTheBox = balloonVisible();
+        return vbOK;
+    };
     const std::string recordBefore = settingsExist() ? settingsText() : "";
 
     sim.click(RingPixel());
@@ -83,6 +87,7 @@ TEST_F(AttemptTest, AScreenThatCannotBeReadStartsNoAttemptAndSaysWhy) {
     EXPECT_EQ(sim.messageBoxes[0], (MessageBoxCall{"The screen could not be read: no portal.", "Tobarin", vbOKOnly}));
     EXPECT_FALSE(Form2.isLoaded()) << "no game screen";
     EXPECT_TRUE(win(hwndOf(Form1)).visible) << "the ring stays";
+    EXPECT_FALSE(greetingDuringTheBox) << "the greeting comes back once the box is answered";
     EXPECT_EQ(shownBalloon(), "浮き輪をクリックすれば開始です");
     EXPECT_TRUE(sim.pointerVisible());
     EXPECT_EQ(sim.pointerHideCalls, 0);
