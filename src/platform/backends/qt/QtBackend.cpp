@@ -174,7 +174,6 @@ bool QtBackend::setWindowShape(HWND window, const Region* shape) {
     if (!w || !x11_->hasShapeExtension()) return false;
     if (w->translucent()) return setTranslucentShape(*w, shape);
     if (!shape) {
-        w->setVisibleArea(std::nullopt);
         w->clearMask();
         x11_->syncPeer();
         x11_->removeShape(static_cast<XWindow>(window));
@@ -182,15 +181,12 @@ bool QtBackend::setWindowShape(HWND window, const Region* shape) {
     }
     if (shape->empty()) {
         // Qt reads an empty mask as "no mask"; the X shape says "nothing shows" itself.
-        w->setVisibleArea(QRegion());
         w->clearMask();
         x11_->syncPeer();
         x11_->setEmptyShape(static_cast<XWindow>(window));
         return true;
     }
-    const QRegion area = toQRegion(*shape);
-    w->setVisibleArea(area);
-    w->setMask(area);
+    w->setMask(toQRegion(*shape));
     return true;
 }
 
@@ -423,6 +419,7 @@ void QtBackend::processPendingEvents() {
     flushToServer();
     deleteRetiredWindows();
     x11_->compositor().collectRepaints();
+    followCompositor();
     forgetPointer();
 }
 

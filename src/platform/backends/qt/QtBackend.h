@@ -96,6 +96,10 @@ private:
     bool compositedDisplay();
     // A window drawn with alpha shows its shape through alpha and takes input through it.
     bool setTranslucentShape(QtWindow& window, const Region* shape);
+    void applyTranslucentShape(QtWindow& window);
+    // A compositor that stopped or started since: the windows drawn with alpha get their
+    // bounding shapes back (alpha 0 shows black without one) or lose them again.
+    void followCompositor();
     // Just mapped: makes a compositor that judged the window while it was unmapped judge it again.
     void settleShownTranslucent(QtWindow& window);
     // One of our top-level windows is about to leave the screen.
@@ -128,6 +132,7 @@ private:
     unsigned printedAtChange_ = 0;
     std::string captureError_;
     int xwayland_ = -1;  // unknown until first asked
+    bool composited_ = false;  // when the shapes were last applied
 };
 
 }  // namespace tobarin

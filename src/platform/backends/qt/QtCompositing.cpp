@@ -4,7 +4,6 @@
 #include <QScreen>
 
 #include "platform/backends/qt/QtBackend.h"
-#include "platform/backends/qt/QtRegionConversion.h"
 #include "platform/backends/qt/x11/X11Compositor.h"
 
 namespace tobarin {
@@ -22,12 +21,15 @@ bool QtBackend::displayIsXWayland() {
 bool QtBackend::compositedDisplay() { return displayIsXWayland() || x11_->compositor().compositorRunning(); }
 
 void QtBackend::noteWindowLeaving(QtWindow& window) {
-    if (!window.isWindow() || !window.isVisible()) return;
+    // XWayland's own screen is never read: the portal's picture comes from the Wayland compositor.
+    if (!window.isWindow() || !window.isVisible() || displayIsXWayland()) return;
     const QRect g = window.geometry();
     x11_->compositor().noteWindowLeft(Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
 }
 
 void QtBackend::settleShownTranslucent(QtWindow& window) {
+    // The compositor may have gone or come since the shape was set.
+    applyTranslucentShape(window);
     // xcompmgr builds a shadow for a window moved or sized while unmapped as if it were opaque,
     // and keeps it until the window's size changes while mapped: one pixel more and back drops it.
     if (displayIsXWayland() || !x11_->compositor().compositorRunning()) return;
@@ -37,10 +39,27 @@ void QtBackend::settleShownTranslucent(QtWindow& window) {
 }
 
 bool QtBackend::setTranslucentShape(QtWindow& window, const Region* shape) {
-    window.setVisibleArea(shape ? std::optional<QRegion>(toQRegion(*shape)) : std::nullopt);
-    x11_->syncPeer();
-    x11_->compositor().setInputShape(static_cast<XWindow>(window.handle()), shape);
+    window.setVisibleArea(shape ? std::optional<Region>(*shape) : std::nullopt);
+    applyTranslucentShape(window);
     return true;
+}
+
+void QtBackend::applyTranslucentShape(QtWindow& window) {
+    const std::optional<Region>& area = window.visibleArea();
+    composited_ = compositedDisplay();
+    x11_->syncPeer();
+    x11_->compositor().setShape(static_cast<XWindow>(window.handle()), area ? &*area : nullptr, !composited_);
+}
+
+void QtBackend::followCompositor() {
+    if (displayIsXWayland() || compositedDisplay() == composited_) return;
+    bool any = false;
+    for (const auto& [hwnd, w] : windows_)
+        if (w->translucent()) {
+            applyTranslucentShape(*w);
+            any = true;
+        }
+    if (!any) composited_ = compositedDisplay();
 }
 
 }  // namespace tobarin

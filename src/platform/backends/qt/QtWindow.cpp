@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/backends/qt/QtRegionConversion.h"
+
 namespace tobarin {
 
 class QtWindow::BusyScope {
@@ -51,8 +53,9 @@ void QtWindow::makeTranslucent() {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void QtWindow::setVisibleArea(std::optional<QRegion> area) {
+void QtWindow::setVisibleArea(std::optional<Region> area) {
     visibleArea_ = std::move(area);
+    visibleRegion_ = visibleArea_ ? std::optional<QRegion>(toQRegion(*visibleArea_)) : std::nullopt;
     if (translucent_) update();
 }
 
@@ -70,7 +73,7 @@ void QtWindow::paintEvent(QPaintEvent*) {
     if (translucent_) {
         // Nothing of the window shows outside its area, whatever the compositor makes of the shape.
         painter.fillRect(all, Qt::transparent);
-        if (visibleArea_) painter.setClipRegion(*visibleArea_);
+        if (visibleRegion_) painter.setClipRegion(*visibleRegion_);
     }
     if (!frame_.isNull()) painter.drawImage(0, 0, frame_);
     // Before the first picture, or beyond a picture smaller than the window, the usual face colour.

@@ -41,7 +41,8 @@ public:
     void makeTranslucent();
     bool translucent() const { return translucent_; }
     // The part of the window that shows: nullopt for all of it (no shape).
-    void setVisibleArea(std::optional<QRegion> area);
+    void setVisibleArea(std::optional<Region> area);
+    const std::optional<Region>& visibleArea() const { return visibleArea_; }
 
     void present(std::shared_ptr<const Image> pixels);
     // True while one of its event handlers runs, in this window or a window inside it: it must
@@ -65,7 +66,8 @@ private:
     QImage frame_;
     int busy_ = 0;
     bool translucent_ = false;
-    std::optional<QRegion> visibleArea_;
+    std::optional<Region> visibleArea_;
+    std::optional<QRegion> visibleRegion_;
 };
 
 // The Windows virtual-key code of a Qt key (Return 13, Escape 27, letters as capitals, ...); 0 when

@@ -37,16 +37,18 @@ bool X11Compositor::isXWayland(bool outputsNamedXWayland) {
     return outputsNamedXWayland || XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error);
 }
 
-void X11Compositor::setInputShape(unsigned long window, const tobarin::Region* shape) {
-    if (!shape) {
-        XShapeCombineMask(display_, window, ShapeInput, 0, 0, None, ShapeSet);
-    } else {
-        std::vector<XRectangle> rects;
+void X11Compositor::setShape(unsigned long window, const tobarin::Region* shape, bool alsoBounding) {
+    std::vector<XRectangle> rects;
+    if (shape)
         for (const Rect& r : shape->rects())
             rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
                              static_cast<unsigned short>(r.right - r.left), static_cast<unsigned short>(r.bottom - r.top)});
-        XShapeCombineRectangles(display_, window, ShapeInput, 0, 0, rects.data(), static_cast<int>(rects.size()),
-                                ShapeSet, YXBanded);
+    for (const int kind : {ShapeInput, ShapeBounding}) {
+        if (!shape || (kind == ShapeBounding && !alsoBounding))
+            XShapeCombineMask(display_, window, kind, 0, 0, None, ShapeSet);
+        else
+            XShapeCombineRectangles(display_, window, kind, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
+                                    YXBanded);
     }
     XSync(display_, False);
 }

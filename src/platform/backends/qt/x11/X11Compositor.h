@@ -31,7 +31,8 @@ public:
     // A window that a compositor draws with alpha keeps its shape for input only: its bounding
     // shape would leave the pixels outside it unwritten, and a compositor that draws the whole
     // window (XWayland's does) shows whatever they hold.
-    void setInputShape(unsigned long window, const tobarin::Region* shape);
+    // Without a compositor (it has gone since the window was made) the shape bounds it as well.
+    void setShape(unsigned long window, const tobarin::Region* shape, bool alsoBounding);
 
     // Asks compositors to draw no shadow for the window (_COMPTON_SHADOW 0, which picom and its
     // forebears honour); ARGB windows get none from xcompmgr anyway.
