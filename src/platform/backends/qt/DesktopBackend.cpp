@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/backends/qt/QtBackend.h"
+#include "platform/backends/qt/QtConnectionLoss.h"
 #include "platform/backends/qt/x11/X11Services.h"
 
 namespace tobarin {
@@ -24,6 +25,7 @@ std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv) {
     auto app = std::make_unique<QApplication>(argc, argv);
     // Qt installs its own handler while it connects; ours replaces it for the whole process.
     X11Services::installTolerantErrorHandler();
+    installConnectionLossHandling();
     return std::make_unique<QtBackend>(std::move(app), std::move(x11));
 }
 
