@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libx11-dev libxfixes-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
+  desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev
 )
 
