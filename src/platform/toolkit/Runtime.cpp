@@ -203,4 +203,9 @@ void Runtime::timerFired(int timerId) {
     }
 }
 
+void Runtime::startedAgain() {
+    if (ended_ || dispatchDepth_ > 0 || !modal_.empty() || !startedAgainHandler_) return;
+    dispatch(startedAgainHandler_);
+}
+
 }  // namespace tobarin
