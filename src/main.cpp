@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "forms/Form1.h"
+#include "forms/LauncherBalloon.h"
 #include "platform/backends/qt/DesktopBackend.h"
 #include "platform/toolkit/Toolkit.h"
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     if (const int status = answerCommandLine(argc, argv); status >= 0) return status;
     auto backend = createDesktopBackend(argc, argv);
     Runtime::start(*backend);
+    // A later start on the same display ends itself and asks this game to greet again.
+    Runtime::get().setStartedAgainHandler(GreetAgain);
     try {
         StartUp(Form1);
         RunEventLoop();

@@ -18,6 +18,7 @@
 
 #include "platform/backends/qt/QtDialogs.h"
 #include "platform/backends/qt/QtRegionConversion.h"
+#include "platform/backends/qt/x11/X11GameSelection.h"
 
 namespace tobarin {
 
@@ -93,7 +94,15 @@ QtBackend::~QtBackend() {
     windows_.clear();
     retired_.clear();
     timers_.reset();
+    gameInstance_.reset();
     app_.reset();
+}
+
+void QtBackend::holdGameSelection(std::unique_ptr<X11GameSelection> selection) {
+    gameInstance_ = std::make_unique<QtGameInstance>(std::move(selection), [this] {
+        forgetPointer();
+        if (sink_) sink_->startedAgain();
+    });
 }
 
 // ---- windows

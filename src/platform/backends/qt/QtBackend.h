@@ -14,6 +14,7 @@
 
 #include "platform/backends/Backend.h"
 #include "platform/backends/qt/QtFonts.h"
+#include "platform/backends/qt/QtGameInstance.h"
 #include "platform/backends/qt/QtWindow.h"
 #include "platform/backends/qt/x11/X11Services.h"
 
@@ -25,6 +26,9 @@ public:
     ~QtBackend() override;
 
     void setEventSink(BackendEvents* sink) override { sink_ = sink; }
+    // The display's game selection, held for the whole run: later starts are reported as
+    // startedAgain.
+    void holdGameSelection(std::unique_ptr<X11GameSelection> selection);
 
     HWND createWindow(const WindowOptions& options) override;
     void destroyWindow(HWND window) override;
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<X11Services> x11_;
     std::unique_ptr<TimerHost> timers_;
+    std::unique_ptr<QtGameInstance> gameInstance_;
     QtFonts fonts_;
     BackendEvents* sink_ = nullptr;
     std::unordered_map<HWND, QtWindow*> windows_;

@@ -1,10 +1,7 @@
 #include "platform/backends/qt/QtConnectionLoss.h"
 
-#include <unistd.h>
-
 #include <QString>
 #include <QtGlobal>
-#include <cstdlib>
 
 #include "platform/backends/qt/x11/X11ConnectionLoss.h"
 
@@ -20,15 +17,11 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     if (previousHandler) previousHandler(type, context, message);
 }
 
-// The game itself never calls exit() (End leaves with _exit), so an exit() is a library giving up.
-void leaveWithoutDestructors() { _exit(1); }
-
 }  // namespace
 
 void installConnectionLossHandling() {
     previousHandler = qInstallMessageHandler(messageHandler);
     installLostDisplayHandler();
-    std::atexit(leaveWithoutDestructors);
 }
 
 }  // namespace tobarin
