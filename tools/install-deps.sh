@@ -9,6 +9,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
   desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev
+  nlohmann-json3-dev
 )
 
 missing=()

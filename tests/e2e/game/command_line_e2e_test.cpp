@@ -4,7 +4,7 @@
 
 #include "ChildProcess.h"
 
-using namespace tobarin::e2e;
+using tobarin::xharness::ChildProcess;
 
 namespace {
 
