@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ public:
     // The file's bytes; nullopt when there is no such file.
     std::optional<std::string> settingsBytes() const;
     void writeSettings(const std::string& bytes) const;
+
+    // Variables added to the game's environment at its next start (FONTCONFIG_FILE, ...).
+    std::map<std::string, std::string> environment;
 
     // Starts the game in the folder (again, after an earlier run ended) and waits until the
     // launcher and its greeting balloon are mapped and painted.

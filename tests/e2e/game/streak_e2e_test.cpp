@@ -30,7 +30,8 @@ TEST_F(Streak, HitIsSavedAndSurvivesARestartUntilAMiss) {
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=1\r\nMHIT=1\r\n"));
 
     // No: the program ends, writing nothing more.
-    ASSERT_TRUE(game().answerQuestion("Escape"));
+    ASSERT_TRUE(game().answerQuestion("Tab"));  // to No
+    x().pressKey("Return");
     ASSERT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=1\r\nMHIT=1\r\n"));
 
@@ -39,7 +40,8 @@ TEST_F(Streak, HitIsSavedAndSurvivesARestartUntilAMiss) {
     ASSERT_TRUE(game().start());
     ASSERT_TRUE(strike(game(), false));
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=0\r\nMHIT=1\r\n"));
-    ASSERT_TRUE(game().answerQuestion("Escape"));
+    ASSERT_TRUE(game().answerQuestion("Tab"));  // to No
+    x().pressKey("Return");
     EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
 }
 
@@ -57,7 +59,8 @@ TEST_F(Streak, BestIsOnlyWrittenWhenItIsBeaten) {
     // The next hit beats it: 8 is the new best.
     ASSERT_TRUE(strike(game(), true));
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=8\r\nMHIT=8\r\n"));
-    ASSERT_TRUE(game().answerQuestion("Escape"));
+    ASSERT_TRUE(game().answerQuestion("Tab"));  // to No
+    x().pressKey("Return");
     EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
 }
 

@@ -87,6 +87,8 @@ private:
     // box go back above it.
     void restoreAboveWindows();
     bool windowManagerRunning();
+    // The screen the game screen covers, where its message boxes open.
+    QRect gameScreenArea();
     // A new event is being handled, or time passed: the pointer is asked for again.
     void forgetPointer() { pointerSampled_ = false; }
     bool pointerSampleFresh() const;
@@ -105,11 +107,14 @@ private:
     // asks for the window under it: one answer serves the whole handling of one event, for at
     // most kPointerSampleLife.
     PixelPoint pointerSample_{};
+    PixelPoint devicePointer_{};  // the same, in the screen's device pixels
     std::chrono::steady_clock::time_point pointerSampledAt_{};
     bool pointerSampled_ = false;
 
-    // The last Print Screen, kept as it was taken for as long as the clipboard is still ours.
+    // The last Print Screen, kept as it was taken for as long as the clipboard is still ours: in
+    // the game's pixels, and as captured (the same picture on an unscaled desktop).
     Picture printed_;
+    Picture printedDevice_;
     std::shared_ptr<Image> shotBuffer_;
     unsigned clipboardChanges_ = 0;
     unsigned printedAtChange_ = 0;
