@@ -145,7 +145,8 @@ void Runtime::dispatch(Handler&& handler) {
 }
 
 void Runtime::runTimeError(const std::exception& error) {
-    // As the platform does it: the error is shown, then the program ends.
+    // The error goes to stderr and into a message box; then the program ends, and no handler runs
+    // after it.
     std::fprintf(stderr, "tobarin: run-time error: %s\n", error.what());
     messageBox(std::string("Run-time error:\n\n") + error.what(), vbOKOnly);
     end();
@@ -173,6 +174,11 @@ void Runtime::timerFired(int timerId) {
     Timer* timer = windows_->timer(timerId);
     if (!timer || !timer->enabled() || !timer->onTimer) return;
     dispatch([timer] { timer->onTimer(); });
+}
+
+void Runtime::startedAgain() {
+    if (ended_ || dispatchDepth_ > 0 || !modal_.empty() || !startedAgainHandler_) return;
+    dispatch(startedAgainHandler_);
 }
 
 }  // namespace tobarin

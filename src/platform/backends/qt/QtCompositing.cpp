@@ -3,7 +3,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <vector>
+
 #include "platform/backends/qt/QtBackend.h"
+#include "platform/backends/qt/QtDeviceScale.h"
 #include "platform/backends/qt/x11/X11Compositor.h"
 
 namespace tobarin {
@@ -23,8 +26,10 @@ bool QtBackend::compositedDisplay() { return displayIsXWayland() || x11_->compos
 void QtBackend::noteWindowLeaving(QtWindow& window) {
     // XWayland's own screen is never read: the portal's picture comes from the Wayland compositor.
     if (!window.isWindow() || !window.isVisible() || displayIsXWayland()) return;
+    // Qt's geometry is in the game's pixels, the screen's damage in device pixels.
+    const int s = deviceScale();
     const QRect g = window.geometry();
-    x11_->compositor().noteWindowLeft(Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+    x11_->compositor().noteWindowLeft(Rect{g.left() * s, g.top() * s, (g.left() + g.width()) * s, (g.top() + g.height()) * s});
 }
 
 void QtBackend::settleShownTranslucent(QtWindow& window) {
@@ -45,10 +50,17 @@ bool QtBackend::setTranslucentShape(QtWindow& window, const Region* shape) {
 }
 
 void QtBackend::applyTranslucentShape(QtWindow& window) {
-    const std::optional<Region>& area = window.visibleArea();
+    // The X shape is in device pixels: each of the game's pixels is s x s of them.
+    std::optional<Region> device;
+    if (const std::optional<Region>& area = window.visibleArea()) {
+        const int s = deviceScale();
+        std::vector<Rect> rects;
+        for (const Rect& r : area->rects()) rects.push_back({r.left * s, r.top * s, r.right * s, r.bottom * s});
+        device = Region::fromRects(rects);
+    }
     composited_ = compositedDisplay();
     x11_->syncPeer();
-    x11_->compositor().setShape(static_cast<XWindow>(window.handle()), area ? &*area : nullptr, !composited_);
+    x11_->compositor().setShape(static_cast<XWindow>(window.handle()), device ? &*device : nullptr, !composited_);
 }
 
 void QtBackend::followCompositor() {

@@ -30,10 +30,10 @@ bool QtBackend::takeSnapshot(Image& out) {
     captureError_.clear();
     std::string failure;
     if (displayIsXWayland()) {
-        // XWayland holds the pixels of X windows only; the compositor has the rest.
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect desktop = screen ? screen->virtualGeometry() : QRect();
-        failure = PortalScreenshot::take(out, desktop.width(), desktop.height(), kPortalTimeout);
+        // XWayland holds the pixels of X windows only; the compositor has the rest. Its picture
+        // comes at the X screen's size in device pixels, as the X capture would.
+        const PixelPoint root = x11_->screenSize();
+        failure = PortalScreenshot::take(out, root.x, root.y, kPortalTimeout);
     } else {
         // A compositor shows a window that has just gone until it repaints the place.
         x11_->compositor().waitForRepaints(std::chrono::duration_cast<std::chrono::milliseconds>(kRepaintWait));
