@@ -17,7 +17,7 @@ using namespace tobarin::e2e;
 namespace {
 
 struct CompositorCase {
-    const char* name;
+    const char* name;     // the compositor's program
     std::vector<std::string> command;
 };
 
@@ -36,8 +36,8 @@ protected:
         GameTest::SetUp();
         if (IsSkipped()) return;
         const std::vector<std::string>& command = GetParam().command;
-        if (!xharness::onPath(command.front()) || !xharness::onPath(command.back() == "--replace" ? "xfwm4" : command.front()))
-            GTEST_SKIP() << command.front() << " is not installed";
+        if (!xharness::onPath(GetParam().name) || !xharness::onPath(command.front()))
+            GTEST_SKIP() << command.front() << " or " << GetParam().name << " is not installed";
         ASSERT_TRUE(setDesktopColour(game().server().display(), kDesktop, game().width(), game().height()));
         compositor_ = std::make_unique<xharness::ChildProcess>(
             command.front(), std::vector<std::string>(command.begin() + 1, command.end()),

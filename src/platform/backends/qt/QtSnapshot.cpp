@@ -1,7 +1,5 @@
 // The desktop backend's picture of the screen: where it comes from (the X server, or the desktop
 // portal on XWayland), the wait for the compositor's repaint, and the check that it holds anything.
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 #include <chrono>
 #include <iostream>

@@ -27,11 +27,10 @@ public:
     // XWayland's names (told by the caller, who knows the screens).
     bool isXWayland(bool outputsNamedXWayland);
 
-    // The window's input shape, in window pixels; null removes it (the whole window takes input).
-    // A window that a compositor draws with alpha keeps its shape for input only: its bounding
-    // shape would leave the pixels outside it unwritten, and a compositor that draws the whole
-    // window (XWayland's does) shows whatever they hold.
-    // Without a compositor (it has gone since the window was made) the shape bounds it as well.
+    // The shape of a window drawn with alpha, in device pixels; null removes it. It is the input
+    // shape only: a bounding shape would leave the pixels outside it unwritten, and a compositor
+    // that draws the whole window (XWayland's does) shows whatever they hold. alsoBounding (no
+    // compositor any more, where alpha 0 shows black) makes it the bounding shape as well.
     void setShape(unsigned long window, const tobarin::Region* shape, bool alsoBounding);
 
     // Asks compositors to draw no shadow for the window (_COMPTON_SHADOW 0, which picom and its
