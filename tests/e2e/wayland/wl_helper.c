@@ -184,6 +184,14 @@ int main(int argc, char** argv) {
         status = run_pointer(display, &g, atoi(argv[2]), atoi(argv[3]), argc == 5 ? atoi(argv[4]) : 1);
     else
         status = fail("unknown command");
+    // Every proxy goes before the connection (the leak checker of a sanitized build looks).
+    if (g.pointer_manager) zwlr_virtual_pointer_manager_v1_destroy(g.pointer_manager);
+    if (g.wm_base) xdg_wm_base_destroy(g.wm_base);
+    if (g.seat) wl_seat_destroy(g.seat);
+    if (g.shm) wl_shm_destroy(g.shm);
+    if (g.compositor) wl_compositor_destroy(g.compositor);
+    wl_registry_destroy(registry);
+    wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return status;
 }
