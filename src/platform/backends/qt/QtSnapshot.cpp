@@ -12,8 +12,8 @@ namespace tobarin {
 
 namespace {
 
-// The compositor repaints within a frame or two; a busy or fading one gets this long at most.
-constexpr auto kRepaintWait = std::chrono::milliseconds(500);
+// The compositor repaints within a frame or two; a fade-out on a busy machine gets this long at most.
+constexpr auto kRepaintWait = std::chrono::milliseconds(1000);
 // Long enough for a desktop that asks the player once whether the game may take screenshots.
 constexpr auto kPortalTimeout = std::chrono::seconds(20);
 

@@ -18,8 +18,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // After its last repaint of a noted place the compositor is taken to be done once it has left the
-// place alone this long: a few frames, longer than the steps of a compositor's fade-out.
+// place alone this long: a few frames. A fade-out repaints the place step after step; on a busy
+// machine the steps come later, so the quiet needed grows with the longest gap seen between them.
 constexpr auto kQuietAfterRepaint = std::chrono::milliseconds(40);
+constexpr int kQuietGapsPerStep = 3;
 
 }  // namespace
 
@@ -75,6 +77,7 @@ void X11Compositor::startWatching() {
     pending_ = XCreateRegion();
     noted_ = XCreateRegion();
     lastTouched_ = {};
+    longestGap_ = {};
 }
 
 void X11Compositor::stopWatching() {
@@ -116,15 +119,24 @@ bool X11Compositor::takeDamage() {
         XSubtractRegion(pending_, drawn, pending_);
         XDestroyRegion(drawn);
     }
-    if (touched) lastTouched_ = Clock::now();
+    if (touched) {
+        const auto now = Clock::now();
+        if (lastTouched_ != Clock::time_point{})
+            longestGap_ = std::max(longestGap_, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTouched_));
+        lastTouched_ = now;
+    }
     return touched;
+}
+
+std::chrono::milliseconds X11Compositor::quietNeeded() const {
+    return std::max<std::chrono::milliseconds>(kQuietAfterRepaint, longestGap_ * kQuietGapsPerStep);
 }
 
 void X11Compositor::collectRepaints() {
     if (!damage_) return;
     takeDamage();
     const auto now = Clock::now();
-    if (XEmptyRegion(pending_) && now - lastTouched_ >= kQuietAfterRepaint) stopWatching();
+    if (XEmptyRegion(pending_) && now - lastTouched_ >= quietNeeded()) stopWatching();
 }
 
 void X11Compositor::waitForRepaints(std::chrono::milliseconds maxWait) {
@@ -136,8 +148,9 @@ void X11Compositor::waitForRepaints(std::chrono::milliseconds maxWait) {
         if (now >= deadline) break;
         auto until = deadline;
         if (XEmptyRegion(pending_)) {
-            if (now - lastTouched_ >= kQuietAfterRepaint) break;
-            until = std::min(deadline, lastTouched_ + kQuietAfterRepaint);
+            const auto quiet = quietNeeded();
+            if (now - lastTouched_ >= quiet) break;
+            until = std::min(deadline, lastTouched_ + quiet);
         }
         XFlush(display_);
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};

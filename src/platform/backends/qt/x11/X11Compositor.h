@@ -43,8 +43,8 @@ public:
     // Takes the repaints that arrived so far; stops watching once every noted place was repainted.
     void collectRepaints();
     // Waits until the compositor has repainted every noted place and then left it alone for a
-    // moment (a fading window is repainted for several frames), at most until maxWait has passed
-    // since the last window left. Returns at once when nothing is noted.
+    // few frames (a fading window is repainted step after step: a few of its steps), at most until
+    // maxWait has passed since the last window left. Returns at once when nothing is noted.
     void waitForRepaints(std::chrono::milliseconds maxWait);
 
 private:
@@ -53,6 +53,7 @@ private:
     void stopWatching();
     // Handles the queued damage events; true when one touched a noted place.
     bool takeDamage();
+    std::chrono::milliseconds quietNeeded() const;
 
     _XDisplay* display_;
     int damageEventBase_ = -1;  // -1: not asked yet; -2: the server has no DAMAGE
@@ -62,6 +63,7 @@ private:
     _XRegion* noted_ = nullptr;
     std::chrono::steady_clock::time_point lastLeft_{};
     std::chrono::steady_clock::time_point lastTouched_{};
+    std::chrono::milliseconds longestGap_{};
 };
 
 }  // namespace tobarin
