@@ -14,6 +14,7 @@ set_property(SOURCE ${CMAKE_BINARY_DIR}/tobarin.rc APPEND PROPERTY OBJECT_DEPEND
 add_executable(tobarin WIN32 src/main.cpp ${TOBARIN_WIN32_ENTRY} ${CMAKE_BINARY_DIR}/tobarin.rc)
 # main.cpp stays the same file on every system; here its main is what wWinMain calls.
 set_property(SOURCE src/main.cpp APPEND PROPERTY COMPILE_DEFINITIONS main=tobarinMain)
+target_compile_definitions(tobarin PRIVATE TOBARIN_VERSION="${PROJECT_VERSION}")
 target_link_options(tobarin PRIVATE -municode)
 target_link_libraries(tobarin PRIVATE tobarin_forms tobarin_platform_win32)
 

@@ -7,8 +7,16 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libx11-dev libxfixes-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation fonts-noto-cjk x11-xserver-utils
+  desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev
   nlohmann-json3-dev
+  libxdamage-dev
+  # composited desktops and a Wayland session, for the end-to-end tests
+  xfwm4 picom xcompmgr dbus-x11 dbus-user-session
+  sway swaybg xwayland grim pipewire wireplumber
+  xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  libwayland-dev wayland-protocols
+  # the Windows program, cross-built and tested under Wine
   g++-mingw-w64-x86-64 wine wine64 fonts-wine googletest
 )
 

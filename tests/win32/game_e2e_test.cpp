@@ -96,7 +96,32 @@ public:
 
     const fs::path& folder() const { return folder_; }
 
+    // Another start of the same program while this one runs: its exit status.
+    std::optional<DWORD> startAgain() {
+        Game::Process again;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring command = L"\"" + exe_.wstring() + L"\"";
+        if (!CreateProcessW(exe_.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(),
+                            &startup, &again.info))
+            return std::nullopt;
+        if (WaitForSingleObject(again.info.hProcess, 10000) != WAIT_OBJECT_0) return std::nullopt;
+        DWORD code = 0;
+        GetExitCodeProcess(again.info.hProcess, &code);
+        return code;
+    }
+
 private:
+    struct Process {
+        PROCESS_INFORMATION info{};
+        ~Process() {
+            if (!info.hProcess) return;
+            TerminateProcess(info.hProcess, 1);
+            CloseHandle(info.hProcess);
+            CloseHandle(info.hThread);
+        }
+    };
+
     fs::path folder_, exe_;
     PROCESS_INFORMATION process_{};
 };
@@ -182,6 +207,10 @@ TEST(TobarinExe, PlaysAHitThenExitsFromTheMenu) {
     EXPECT_FALSE(ringShape->contains(16, 16)) << "the ring has a hole";
     EXPECT_NE(WindowFromPoint(POINT{ring.left + 16, ring.top + 16}), launcher);
     EXPECT_TRUE(game.waitForWindow(L"MakeRGNTalkWindowTitle")) << "no greeting";
+
+    // A second start leaves this game to run and ends at once.
+    EXPECT_EQ(game.startAgain(), std::optional<DWORD>(0));
+    EXPECT_EQ(game.waitForWindow(L"Form1"), launcher);
 
     // A click on the ring: the game screen covers the whole screen, the box lies on it.
     click(insideShape(launcher, *ringShape));

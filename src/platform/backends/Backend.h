@@ -49,6 +49,9 @@ public:
     virtual void keyDown(HWND window, int key) = 0;
     // A timer started with startTimer is due.
     virtual void timerFired(int timerId) = 0;
+    // The program was started again while this one runs; the new start has ended itself.
+    // A backend that cannot tell never reports it.
+    virtual void startedAgain() {}
 };
 
 namespace Key {
@@ -113,6 +116,9 @@ public:
     virtual void pressPrintScreen() = 0;
     virtual void clearClipboard() = 0;
     virtual Picture clipboardBitmap() = 0;  // null when the clipboard holds no bitmap
+    // Why the last pressPrintScreen could not read the screen (a failure, or a picture all black),
+    // in words for the player; "" when it could. A key taken by another program is no failure.
+    virtual std::string screenCaptureError() { return {}; }
 
     // Fonts: widths in whole pixels; text drawn with its cell's top-left at x, y, inside clip.
     virtual int textWidthPx(const FontSpec& font, const std::string& utf8) = 0;

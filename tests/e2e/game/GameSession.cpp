@@ -83,6 +83,11 @@ void GameSession::writeSettings(const std::string& bytes) const {
     std::ofstream(settingsPath(), std::ios::binary | std::ios::trunc) << bytes;
 }
 
+void GameSession::killServer() {
+    x_.reset();
+    server_.kill();
+}
+
 ::testing::AssertionResult GameSession::start() {
     game_.reset();
     std::map<std::string, std::string> variables = environment;

@@ -50,6 +50,9 @@ public:
     const std::string& unavailable() const { return unavailable_; }
 
     XvfbServer& server() { return server_; }
+    // Kills the X server as a crash would. The session's own connection goes first; after this,
+    // nothing of the session but game() and the folder may be used.
+    void killServer();
     XClient& x() { return *x_; }
     int width() const { return server_.width(); }
     int height() const { return server_.height(); }

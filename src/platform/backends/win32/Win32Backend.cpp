@@ -22,6 +22,12 @@ namespace {
 
 constexpr wchar_t kHostClassName[] = L"TobarinHost";
 
+// The message a later start sends to the running game's hidden window.
+UINT startedAgainMessage() {
+    static const UINT message = RegisterWindowMessageW(L"Tobarin.StartedAgain");
+    return message;
+}
+
 // Message boxes and menus in the font of a Japanese Windows desktop.
 const FontSpec kBoxFont{"ＭＳ Ｐゴシック", 9.0, false};
 
@@ -118,6 +124,10 @@ LRESULT CALLBACK Win32Backend::hostProc(::HWND window, UINT message, WPARAM wPar
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && message == startedAgainMessage()) {
+        if (self->sink_) self->sink_->startedAgain();
+        return 0;
+    }
     if (self) {
         switch (message) {
             case WM_TIMER:
@@ -135,6 +145,10 @@ LRESULT CALLBACK Win32Backend::hostProc(::HWND window, UINT message, WPARAM wPar
         }
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Win32Backend::askRunningGameToGreet() {
+    if (::HWND running = FindWindowW(kHostClassName, nullptr)) PostMessageW(running, startedAgainMessage(), 0, 0);
 }
 
 // ---- windows

@@ -62,6 +62,9 @@ public:
 
     std::string executablePath() override;
 
+    // Tells the game that runs in this session that the program was started again.
+    static void askRunningGameToGreet();
+
     // For tests: the hidden window that owns the timers and the clipboard.
     ::HWND hostWindow() const { return host_; }
     // The fonts the backend draws with.
