@@ -15,6 +15,8 @@
 
 // Out here HWND is the system's handle type, not the core's.
 static const HWND kTopmost = HWND_TOPMOST;
+static const HWND kTop = HWND_TOP;
+static const HWND kNoTopmost = HWND_NOTOPMOST;
 
 namespace tobarin {
 
@@ -175,6 +177,9 @@ HWND Win32Backend::createWindow(const WindowOptions& options) {
     if (!window) return 0;
     Win32Window& state = windows_[window];
     state.kind = options.kind;
+    // A new child lies above its earlier siblings, as a newer window does on every system.
+    if (options.kind == WindowKind::Child)
+        SetWindowPos(window, kTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (options.kind == WindowKind::Dialog && options.icon) {
         state.icon = iconFrom(*options.icon);
         SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(state.icon));
@@ -236,7 +241,19 @@ void Win32Backend::setWindowVisible(HWND window, bool visible) {
     }
     // A window that is shown comes to the front and takes the keyboard.
     ShowWindow(native, SW_SHOW);
-    SetForegroundWindow(native);
+    bringToFront(native);
+}
+
+void Win32Backend::bringToFront(::HWND window) {
+    SetWindowPos(window, kTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(window);
+    // Wine stacks the activated window's X window above the topmost ones while their order
+    // stays right: putting them back into the topmost band moves their X windows up again.
+    for (const auto& [other, state] : windows_)
+        if (state.topmost && other != window && IsWindowVisible(other)) {
+            SetWindowPos(other, kNoTopmost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SetWindowPos(other, kTopmost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
 }
 
 void Win32Backend::setWindowCaption(HWND window, const std::string& caption) {
@@ -247,6 +264,7 @@ void Win32Backend::setWindowCaption(HWND window, const std::string& caption) {
 void Win32Backend::setWindowTopmost(HWND window) {
     Win32Window* w = find(window);
     if (!w || w->kind == WindowKind::Child) return;
+    w->topmost = true;
     SetWindowPos(toNative(window), kTopmost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
@@ -312,7 +330,16 @@ HWND Win32Backend::parentOf(HWND window) {
 
 HWND Win32Backend::foregroundWindow() { return toCore(GetForegroundWindow()); }
 
-void Win32Backend::setForegroundWindow(HWND window) { SetForegroundWindow(toNative(window)); }
+void Win32Backend::setForegroundWindow(HWND window) {
+    // Only a top-level window can be in front: a child brings its own.
+    const ::HWND root = GetAncestor(toNative(window), GA_ROOT);
+    if (!root) return;
+    if (windows_.count(root)) {
+        if (IsWindowVisible(root)) bringToFront(root);
+        return;
+    }
+    SetForegroundWindow(root);
+}
 
 // ---- the screen
 

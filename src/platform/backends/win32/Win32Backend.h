@@ -82,6 +82,9 @@ private:
 
     Win32Window* find(HWND window);
     void readMetrics();
+    // Brings the top-level window to the front and gives it the keyboard; our topmost windows
+    // stay above it.
+    void bringToFront(::HWND window);
     // Paints now what was presented since the last paint (before a wait, a snapshot or a box).
     void paintPending();
     void dispatch(const MSG& message);

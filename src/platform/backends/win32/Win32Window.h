@@ -26,6 +26,7 @@ struct Win32Window {
     std::shared_ptr<const Image> pixels;  // shown by WM_PAINT as they are, without a copy
     bool paintPending = false;
     HICON icon = nullptr;  // Dialog only; destroyed with the window
+    bool topmost = false;
 };
 
 namespace Win32WindowClass {
