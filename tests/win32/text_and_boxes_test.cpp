@@ -80,7 +80,7 @@ struct BoxAnswerer {
     int ticks = 0;
 
     void look() {
-        if (++ticks > 100) pressKeys({VK_ESCAPE});  // fail rather than hang
+        if (++ticks > 100) pressKeys({VK_RETURN});  // fail rather than hang
         HWND box = FindWindowW(L"#32770", L"タイトル");
         if (!box || seen || !IsWindowVisible(box) || GetForegroundWindow() != box) return;
         seen = true;
@@ -101,9 +101,9 @@ TEST(Win32Boxes, MessageBoxShowsJapaneseButtonsAndAnswers) {
         int answer;
     };
     const Case cases[] = {{tobarin::vbYesNo, {VK_RETURN}, tobarin::vbYes},
-                          {tobarin::vbYesNo, {VK_ESCAPE}, tobarin::vbNo},
                           {tobarin::vbYesNo, {VK_TAB, VK_SPACE}, tobarin::vbNo},
-                          {tobarin::vbOKOnly, {VK_RETURN}, tobarin::vbOK}};
+                          {tobarin::vbYesNo, {VK_RIGHT, VK_RETURN}, tobarin::vbNo},
+                          {tobarin::vbOKOnly, {VK_ESCAPE}, tobarin::vbOK}};
     for (const Case& c : cases) {
         Win32Backend backend;
         win32test::RecordingSink sink;
