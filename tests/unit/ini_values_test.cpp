@@ -9,10 +9,12 @@
 #include <sstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 
 #include "AsOrdinaryUser.h"
+#include "BytesRead.h"
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/toolkit/Toolkit.h"
 #include "rgn/mod_RGN_Proc.h"
@@ -161,6 +163,49 @@ TEST_F(IniValues, EveryReadGoesToTheFile) {
     EXPECT_EQ(ReadIniValue("DATA", "HIT"), "1");
     WriteFile("[DATA]\r\nHIT=2\r\n");
     EXPECT_EQ(ReadIniValue("DATA", "HIT"), "2");
+}
+
+// ---- Reads in a batch
+
+// Two keys read in a batch cost one pass over the file, two read alone cost two.
+TEST_F(IniValues, ABatchReadsTheFileOnce) {
+    WriteFile(test_support::RecordAfterComments(2u << 20, "[DATA]\r\nHIT=3\r\nMHIT=7\r\n"));
+    const std::uint64_t size = fs::file_size(IniFile());
+
+    std::uint64_t before = test_support::BytesReadSoFar();
+    {
+        mod_RGN_Proc::IniReadBatch batch;
+        EXPECT_EQ(ReadIniValue("DATA", "HIT"), "3");
+        EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "7");
+    }
+    const std::uint64_t inBatch = test_support::BytesReadSoFar() - before;
+    before = test_support::BytesReadSoFar();
+    EXPECT_EQ(ReadIniValue("DATA", "HIT"), "3");
+    EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "7");
+    const std::uint64_t alone = test_support::BytesReadSoFar() - before;
+
+    EXPECT_GE(inBatch, size);
+    EXPECT_LT(inBatch, size + size / 2) << "the batch read the file more than once";
+    EXPECT_GE(alone, 2 * size) << "reads outside a batch go to the file each";
+}
+
+// A batch answers from the file as its first read found it, until a write through the kit;
+// once it is gone, every read goes to the file again.
+TEST_F(IniValues, ABatchKeepsItsPassAndNothingOutlivesIt) {
+    WriteFile("[DATA]\r\nHIT=3\r\nMHIT=7\r\n");
+    {
+        mod_RGN_Proc::IniReadBatch batch;
+        EXPECT_EQ(ReadIniValue("DATA", "HIT"), "3");
+        WriteFile("[DATA]\r\nHIT=4\r\nMHIT=8\r\n");
+        EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "7");
+        WriteIniValue("DATA", "MHIT", "9");
+        EXPECT_EQ(ReadIniValue("DATA", "HIT"), "4");
+        EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "9");
+        EXPECT_THROW(mod_RGN_Proc::IniReadBatch(), std::logic_error);
+    }
+    WriteFile("[DATA]\r\nHIT=5\r\n");
+    EXPECT_EQ(ReadIniValue("DATA", "HIT"), "5");
+    EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "");
 }
 
 // ---- Where the record lives when it cannot be written beside the executable

@@ -80,6 +80,17 @@ std::string Read(const fs::path& file, const char* section, const char* key, std
     return std::string(buffer.data(), n);
 }
 
+// The same through a ProfileReadPass.
+std::string Read(tobarin::ProfileReadPass& pass, const fs::path& file, const char* section, const char* key,
+                 std::uint32_t size = 511) {
+    std::vector<char> buffer(size + 1, '#');
+    const std::uint32_t n = pass.read(section, key, "dflt", buffer.data(), size, file.c_str());
+    EXPECT_LT(n, size);
+    EXPECT_EQ(buffer[n], '\0');
+    EXPECT_EQ(buffer[size], '#') << "wrote past the given size";
+    return std::string(buffer.data(), n);
+}
+
 class ProfileTest : public testing::Test {
 protected:
     fs::path File() const { return dir_.path() / "tobarin.ini"; }
@@ -139,6 +150,17 @@ TEST_P(ProfileReadTest, ReadsValue) {
     EXPECT_EQ(Read(File(), GetParam().section, GetParam().key), GetParam().expected);
 }
 
+// A pass answers from its copy of the section what the file itself answers, whichever key of the
+// section it copied for.
+TEST_P(ProfileReadTest, ReadsTheSameInAPass) {
+    WriteBytes(File(), GetParam().file);
+    for (const char* first : {GetParam().key, "MHIT", "other"}) {
+        tobarin::ProfileReadPass pass;
+        Read(pass, File(), GetParam().section, first);
+        EXPECT_EQ(Read(pass, File(), GetParam().section, GetParam().key), GetParam().expected) << "after " << first;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, ProfileReadTest, testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -167,6 +189,10 @@ class ProfileSizeTest : public ProfileTest, public testing::WithParamInterface<S
 TEST_P(ProfileSizeTest, CutsValueToBuffer) {
     WriteBytes(File(), "[DATA]\r\nHIT=" + GetParam().stored + "\r\nMHIT=1\r\n");
     EXPECT_EQ(Read(File(), "DATA", "HIT", GetParam().size), GetParam().expected);
+    // A section too long to copy is read from the file by a pass.
+    tobarin::ProfileReadPass pass;
+    EXPECT_EQ(Read(pass, File(), "DATA", "MHIT"), "1");
+    EXPECT_EQ(Read(pass, File(), "DATA", "HIT", GetParam().size), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ProfileSizeTest, testing::ValuesIn(kSizeCases),
@@ -438,6 +464,29 @@ TEST_F(ProfileTest, ReadsUtf16AsText) {
     EXPECT_EQ(Read(File(), "DATA", "HIT"), "5");
     WriteBytes(File(), "\xff\xfe\x3b\x00\x0a"s);  // an odd byte at the end
     EXPECT_EQ(Read(File(), "DATA", "HIT"), "dflt");
+}
+
+// A pass answers the reads of one section from the file as its first read found it; a read of
+// another section, or after forget(), goes to the file as it is now.
+TEST_F(ProfileTest, APassKeepsOneCopyOfOneSection) {
+    WriteBytes(File(), "[DATA]\nHIT=3\nMHIT=7\n[OTHER]\nX=1\n");
+    tobarin::ProfileReadPass pass;
+    EXPECT_EQ(Read(pass, File(), "DATA", "HIT"), "3");
+    WriteBytes(File(), "[DATA]\nHIT=4\nMHIT=8\n[OTHER]\nX=2\n");
+    EXPECT_EQ(Read(pass, File(), "data", "MHIT"), "7");
+    EXPECT_EQ(Read(File(), "DATA", "MHIT"), "8") << "a read outside the pass goes to the file";
+    EXPECT_EQ(Read(pass, File(), "OTHER", "X"), "2");
+    EXPECT_EQ(Read(pass, File(), "DATA", "HIT"), "4");
+    WriteBytes(File(), "[DATA]\nHIT=5\n");
+    pass.forget();
+    EXPECT_EQ(Read(pass, File(), "DATA", "HIT"), "5");
+    EXPECT_EQ(Read(pass, File(), "DATA", "MHIT"), "dflt");
+
+    const fs::path other = dir_.path() / "other.ini";
+    EXPECT_EQ(Read(pass, other, "DATA", "HIT"), "dflt") << "a missing file";
+    WriteBytes(other, Utf16("[DATA]\r\nHIT= 6 \r\n", true));
+    EXPECT_EQ(Read(pass, File(), "DATA", "HIT"), "5");
+    EXPECT_EQ(Read(pass, other, "DATA", "HIT"), "6");
 }
 
 struct BatchCase {

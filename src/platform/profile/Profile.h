@@ -21,6 +21,28 @@ namespace tobarin {
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                        char* buffer, std::uint32_t size, const char* fileName);
 
+// Reads several keys of a section in one pass over the file. The first read of a section copies
+// its lines (up to 64 KiB) and answers from the copy, and so do the later reads of the same
+// section of the same file: each answers as GetPrivateProfileStringA would have on the file as it
+// was at that first read. A read of another section or file makes a new copy; a section too long
+// to copy is read from the file each time. The copy is all that is kept.
+class ProfileReadPass {
+public:
+    std::uint32_t read(const char* section, const char* key, const char* defaultValue, char* buffer,
+                       std::uint32_t size, const char* fileName);
+    // Drops the copy, so that the next read goes to the file again (after a write to it).
+    void forget() { held_ = Held::Nothing; }
+
+private:
+    enum class Held { Nothing, NoSection, Lines, TooLong };
+    void copySection(const std::string& section, const char* fileName);
+
+    Held held_ = Held::Nothing;
+    std::string fileName_;
+    std::string section_;
+    std::string text_;  // the section's header and lines, as a file of their own
+};
+
 // Sets key in section of fileName to value, creating the file, the section and the key as
 // needed and leaving every other line as it was. Returns false when the system refuses the
 // write, and for a file the user may not write (which is not replaced, as a read-only file is
