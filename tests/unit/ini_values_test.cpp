@@ -242,6 +242,15 @@ const PlaceCase kPlaceCases[] = {
      Place::UserFolder, true},
     {"folder_named_like_the_record", false, [](const fs::path& dir) { fs::create_directory(dir / "tobarin.ini"); },
      Place::UserFolder, true},
+    {"link_beside_to_a_record_not_made_yet", false,
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "kept");
+         fs::create_symlink(fs::path("kept") / "record.ini", dir / "tobarin.ini");
+     },
+     Place::Beside, true},
+    {"link_beside_into_a_missing_folder", false,
+     [](const fs::path& dir) { fs::create_symlink(fs::path("missing") / "record.ini", dir / "tobarin.ini"); },
+     Place::UserFolder, true},
     {"nowhere_writable", true,
      [](const fs::path& dir) {
          fs::create_directory(dir / "config");
@@ -267,6 +276,7 @@ TEST_P(IniPlace, RecordGoesWhereItCanBeWritten) {
     const fs::path user = dir / "config" / "tobarin" / "tobarin.ini";
     const fs::path expected = c.place == Place::Beside ? beside : user;
     const auto besideBefore = fs::is_regular_file(beside) ? std::optional(FileText()) : std::nullopt;
+    const bool besideIsLink = fs::is_symlink(beside);
     sim.answerMessageBox = [](const MessageBoxCall&) { return vbOK; };
 
     EXPECT_EQ(mod_RGN_Proc::IniFilePath(), expected.string());
@@ -288,6 +298,7 @@ TEST_P(IniPlace, RecordGoesWhereItCanBeWritten) {
         ASSERT_EQ(sim.messageBoxes.size(), 1u) << "the player is told once";
         EXPECT_EQ(sim.messageBoxes[0].text, "記録を保存できませんでした。\n" + expected.string());
     }
+    EXPECT_EQ(fs::is_symlink(beside), besideIsLink) << "a link beside the executable stays a link";
     if (c.place == Place::UserFolder) {
         EXPECT_EQ(fs::is_regular_file(beside) ? std::optional(FileText()) : std::nullopt, besideBefore)
             << "the file beside the executable is left as it was";

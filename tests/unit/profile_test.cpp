@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -360,6 +361,15 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
     return names;
 }
 
+// Every symbolic link under dir, with what it points to.
+std::map<fs::path, fs::path> Links(const fs::path& dir) {
+    std::map<fs::path, fs::path> links;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_symlink()) links[entry.path()] = fs::read_symlink(entry.path());
+    }
+    return links;
+}
+
 struct SaveCase {
     const char* name;
     std::optional<std::string> before;             // at dir/tobarin.ini (or where the link points)
@@ -396,6 +406,22 @@ const SaveCase kSaveCases[] = {
          fs::create_symlink(fs::path("kept") / "record.ini", dir / "tobarin.ini");
      },
      false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
+    {"dangling_symbolic_link_kept_and_its_target_created", std::nullopt,
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "kept");
+         fs::create_symlink(fs::path("kept") / "record.ini", dir / "tobarin.ini");
+     },
+     false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
+    {"chain_of_links_each_relative_to_its_own_folder", std::nullopt,
+     [](const fs::path& dir) {
+         fs::create_directories(dir / "kept" / "deeper");
+         fs::create_symlink(fs::path("kept") / "hop.ini", dir / "tobarin.ini");
+         fs::create_symlink(fs::path("deeper") / "record.ini", dir / "kept" / "hop.ini");
+     },
+     false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
+    {"dangling_link_into_a_missing_folder", std::nullopt,
+     [](const fs::path& dir) { fs::create_symlink(fs::path("missing") / "record.ini", dir / "tobarin.ini"); }, false,
+     0, false, std::nullopt},
     {"utf16_little_endian_stays_so", Utf16("; r\r\n[DATA]\r\nHIT=3\r\nMHIT=7\r\n", true), nullptr, false, 0, true,
      Utf16("; r\r\n[DATA]\r\nHIT=4\r\nMHIT=8\r\n", true)},
     {"utf16_big_endian_stays_so", Utf16("[DATA]\nHIT=3\n", false), nullptr, false, 0, true,
@@ -419,7 +445,7 @@ TEST_P(ProfileSaveTest, SavesTheRecordWhole) {
     if (c.asOrdinaryUser && !RunAsOrdinaryUser()) return;
     if (c.before) WriteBytes(File(), *c.before);
     if (c.arrange) c.arrange(dir_.path());
-    const auto linkBefore = fs::is_symlink(File()) ? std::optional(fs::read_symlink(File())) : std::nullopt;
+    const std::map<fs::path, fs::path> linksBefore = Links(dir_.path());
 
     rlimit oldLimit {};
     ::getrlimit(RLIMIT_FSIZE, &oldLimit);
@@ -439,11 +465,8 @@ TEST_P(ProfileSaveTest, SavesTheRecordWhole) {
         EXPECT_EQ(Read(File(), "DATA", "HIT"), "4");
         EXPECT_EQ(Read(File(), "DATA", "MHIT"), "8");
     }
-    if (linkBefore) {
-        ASSERT_TRUE(fs::is_symlink(File())) << "the link was replaced by a file";
-        EXPECT_EQ(fs::read_symlink(File()), *linkBefore);
-    }
     fs::permissions(dir_.path(), fs::perms::owner_all);
+    EXPECT_EQ(Links(dir_.path()), linksBefore) << "a link was replaced by a file";
     std::vector<std::string> leftovers = Leftovers(dir_.path());
     if (std::string(c.name) == "leftovers_of_interrupted_saves_removed") {
         EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"other.ini.saving-Ab3xYz", "tobarin.ini",

@@ -91,7 +91,8 @@ private:
 };
 
 // The file a path finally names once symbolic links are followed, so that a link stays a link and
-// its target is replaced in its own folder. A path that cannot be resolved comes back as it is.
+// its target is replaced in its own folder; for a link whose target does not exist yet, the path
+// of that target. A path that cannot be resolved (a loop of links) comes back as it is.
 std::string resolveLinks(const std::string& path);
 
 // Whether name (a bare file name) is one the game gives the new files of target's name.
