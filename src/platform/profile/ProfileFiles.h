@@ -1,6 +1,6 @@
 // The file-system operations of the settings engine, written once per system: posix/ for Linux and
 // the other POSIX systems, win32/ for Windows (wide paths through the W functions). The build picks
-// one; nothing above this header knows which.
+// one; nothing above this header knows which. What is the same on both is in ProfileFiles.cpp.
 //
 // Paths are narrow strings: bytes on POSIX, UTF-8 on Windows. Everything here works on the path it
 // is given; the caller decides which path that is.

@@ -68,17 +68,6 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = kNone;
-    }
-    return *this;
-}
-
 File File::open(const std::string& path, bool forWriting, FileError& error) {
     File file;
     // Non-blocking, so that a FIFO at the path does not hang the open.

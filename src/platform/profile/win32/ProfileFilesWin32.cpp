@@ -158,17 +158,6 @@ std::string LinkTarget(const std::string& path) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = kNone;
-    }
-    return *this;
-}
-
 File File::open(const std::string& path, bool forWriting, FileError& error) {
     File file;
     const std::wstring wide = Wide(path);
