@@ -2,11 +2,11 @@
 // every attempt, shown in the popup menu's record line, and kept across restarts.
 #include "GameFixture.h"
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 #include "AsOrdinaryUser.h"
+#include "BytesRead.h"
+#include "FileSizeLimit.h"
 
 namespace tobarin::scenario {
 namespace {
@@ -118,6 +118,19 @@ TEST_F(StreakAcrossRunsTest, RecordSurvivesARestart) {
     EXPECT_EQ(storedValue("MHIT"), "3");
 }
 
+// The start-up reads both keys in one pass over the file: a long file with the record at its end
+// is read once, not once per key.
+TEST_F(StreakAcrossRunsTest, StartUpReadsTheFileOnce) {
+    writeSettings(test_support::RecordAfterComments(2u << 20, "[DATA]\r\nHIT=3\r\nMHIT=7\r\n"));
+    const std::uint64_t size = std::filesystem::file_size(settingsFile());
+    const std::uint64_t before = test_support::BytesReadSoFar();
+    launch();
+    const std::uint64_t read = test_support::BytesReadSoFar() - before;
+    EXPECT_EQ(recordLine(), "現在3 最大7");
+    EXPECT_GE(read, size);
+    EXPECT_LT(read, size + size / 2) << "the file was read more than once";
+}
+
 TEST_F(StreakAcrossRunsTest, EndingTheProgramAfterAnAttemptKeepsWhatWasSaved) {
     launch();
     startAttempt();
@@ -203,18 +216,12 @@ TEST_P(SaveFailureTest, PlayerIsToldOnceAndPlaysOn) {
     const std::string before = settingsExist() && !c.folderInTheWay ? settingsText() : "";
     launch();
 
-    rlimit oldLimit {};
-    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    if (c.fileSizeLimit > 0) {
-        rlimit limit = oldLimit;
-        limit.rlim_cur = c.fileSizeLimit;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    {
+        const tobarin::test_support::FileSizeLimit diskFull(c.fileSizeLimit);
+        ASSERT_TRUE(diskFull.applied());
+        hitAndPlayOn();
+        hitAndPlayOn();
     }
-    hitAndPlayOn();
-    hitAndPlayOn();
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldSignal);
 
     ASSERT_EQ(sim.messageBoxes.size(), 3u) << "the notice once, then the two questions";
     EXPECT_EQ(sim.messageBoxes[0].text, "記録を保存できませんでした。\n" + settingsFile().string());
