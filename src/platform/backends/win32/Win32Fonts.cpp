@@ -49,7 +49,7 @@ int CALLBACK noteJapanese(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM 
 Win32Fonts::Win32Fonts(int dpiY) : dpiY_(dpiY), dc_(CreateCompatibleDC(nullptr)) {}
 
 Win32Fonts::~Win32Fonts() {
-    for (auto& [spec, font] : fonts_) DeleteObject(font);
+    for (auto& [key, font] : fonts_) DeleteObject(font);
     DeleteDC(dc_);
 }
 

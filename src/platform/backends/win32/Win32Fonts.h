@@ -21,7 +21,7 @@ public:
     Win32Fonts(const Win32Fonts&) = delete;
     Win32Fonts& operator=(const Win32Fonts&) = delete;
 
-    // The font for the spec, made once and kept for the backend's life.
+    // The font asked for, made once and kept for the backend's life.
     HFONT font(const FontSpec& wanted);
     // The face a request for `name` is given (what font() asks GDI for).
     std::wstring faceFor(const std::string& name);
