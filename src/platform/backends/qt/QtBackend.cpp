@@ -81,6 +81,19 @@ QtBackend::QtBackend(std::unique_ptr<QApplication> app, std::unique_ptr<X11Servi
     QApplication::setFont(fonts_.font(FontSpec{"ＭＳ Ｐゴシック", 9.0, false}));
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, timers_.get(),
                      [this] { ++clipboardChanges_; });
+    if (auto* x11App = app_->nativeInterface<QNativeInterface::QX11Application>();
+        x11App && X11DirectWindow::supported(x11_->display())) {
+        directSupported_ = true;
+        directEvents_ = std::make_unique<X11DirectWindowEvents>(
+            x11App->connection(),
+            X11DirectWindowEvents::Handlers{
+                [this](unsigned long w, int button, unsigned state, int x, int y) {
+                    directButtonPressed(w, button, state, x, y);
+                },
+                [this](unsigned long w, int x, int y, int width, int height) {
+                    if (X11DirectWindow* d = findDirect(static_cast<HWND>(w))) d->exposed(x, y, width, height);
+                }});
+    }
 }
 
 QtBackend::~QtBackend() {
@@ -92,6 +105,10 @@ QtBackend::~QtBackend() {
     for (auto& w : all) delete w.data();
     windows_.clear();
     retired_.clear();
+    directParent_.clear();
+    direct_.clear();
+    retiredDirect_.clear();
+    directEvents_.reset();
     timers_.reset();
     app_.reset();
 }
@@ -106,6 +123,8 @@ QtWindow* QtBackend::find(HWND window) const {
 bool QtBackend::isLive(const QtWindow& window) const { return find(window.handle()) == &window; }
 
 HWND QtBackend::createWindow(const WindowOptions& options) {
+    if (wantsDirectWindow(options)) return createDirectWindow(options);
+    if (options.kind == WindowKind::Child && findDirect(options.parent)) return createChildOfDirect(options);
     QWidget* parent = nullptr;
     if (options.kind == WindowKind::Child) {
         parent = find(options.parent);
@@ -126,12 +145,17 @@ HWND QtBackend::createWindow(const WindowOptions& options) {
 }
 
 void QtBackend::destroyWindow(HWND window) {
+    if (findDirect(window)) {
+        destroyDirectWindow(window);
+        return;
+    }
     QtWindow* w = find(window);
     if (!w) return;
     // Its handle is gone at once and it leaves the screen at once; the widget itself waits until
     // no handler of it is running (the core may destroy a window from inside its own mouse-down).
     for (QtWindow* child : w->findChildren<QtWindow*>()) windows_.erase(child->handle());
     windows_.erase(window);
+    directParent_.erase(window);
     std::erase_if(aboveWindows_, [w](const QPointer<QWidget>& p) { return !p || p == w; });
     w->hide();
     retired_.emplace_back(w);
@@ -148,15 +172,26 @@ void QtBackend::deleteRetiredWindows() {
     });
     // Deleting a window deletes the windows inside it, whose pointers then read null.
     for (const QPointer<QtWindow>& w : ready) delete w.data();
+    std::erase_if(retiredDirect_, [](const DirectWindow& d) {
+        return std::all_of(d.children.begin(), d.children.end(), [](const QPointer<QtWindow>& c) { return !c; });
+    });
 }
 
 void QtBackend::windowGone(QtWindow& window) {
     const auto it = windows_.find(window.handle());
-    if (it != windows_.end() && it->second == &window) windows_.erase(it);
+    if (it != windows_.end() && it->second == &window) {
+        windows_.erase(it);
+        directParent_.erase(window.handle());
+    }
     std::erase_if(aboveWindows_, [&window](const QPointer<QWidget>& p) { return !p || p == &window; });
 }
 
 void QtBackend::setWindowGeometry(HWND window, const Rect& clientPx) {
+    if (X11DirectWindow* d = findDirect(window)) {
+        d->setGeometry(clientPx);
+        x11_->windowsChanged();
+        return;
+    }
     QtWindow* w = find(window);
     if (!w) return;
     const int width = std::max(0, clientPx.right - clientPx.left), height = std::max(0, clientPx.bottom - clientPx.top);
@@ -165,6 +200,12 @@ void QtBackend::setWindowGeometry(HWND window, const Rect& clientPx) {
 }
 
 bool QtBackend::setWindowShape(HWND window, const Region* shape) {
+    if (X11DirectWindow* d = findDirect(window)) {
+        if (!x11_->hasShapeExtension()) return false;
+        d->setShape(shape);
+        x11_->windowsChanged();
+        return true;
+    }
     QtWindow* w = find(window);
     if (!w || !x11_->hasShapeExtension()) return false;
     if (!shape) {
@@ -185,6 +226,15 @@ bool QtBackend::setWindowShape(HWND window, const Region* shape) {
 }
 
 void QtBackend::setWindowVisible(HWND window, bool visible) {
+    if (X11DirectWindow* d = findDirect(window)) {
+        if (visible) {
+            showDirect(*d);
+        } else {
+            d->setVisible(false);
+            x11_->windowsChanged();
+        }
+        return;
+    }
     QtWindow* w = find(window);
     if (!w) return;
     if (!visible) {
@@ -213,6 +263,7 @@ void QtBackend::showTopLevel(QtWindow& w) {
 }
 
 void QtBackend::setWindowCaption(HWND window, const std::string& caption) {
+    if (X11DirectWindow* d = findDirect(window)) d->setCaption(caption);
     if (QtWindow* w = find(window); w && w->isWindow()) w->setWindowTitle(QString::fromStdString(caption));
 }
 
@@ -227,7 +278,96 @@ void QtBackend::setWindowTopmost(HWND window) {
 }
 
 void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) {
+    if (X11DirectWindow* d = findDirect(window)) {
+        d->present(std::move(pixels));
+        return;
+    }
     if (QtWindow* w = find(window)) w->present(std::move(pixels));
+}
+
+// ---- the backend's own windows
+
+bool QtBackend::wantsDirectWindow(const WindowOptions& options) {
+    if (!directSupported_ || options.kind != WindowKind::Frameless) return false;
+    const PixelPoint screen = x11_->screenSize();
+    const Rect& g = options.geometry;
+    return g.right - g.left == screen.x && g.bottom - g.top == screen.y;
+}
+
+HWND QtBackend::createDirectWindow(const WindowOptions& options) {
+    // Whatever Qt sent is carried out first: the new window goes above Qt's windows of now.
+    x11_->syncPeer();
+    auto window = std::make_unique<X11DirectWindow>(x11_->display(), options.geometry);
+    const auto handle = static_cast<HWND>(window->id());
+    window->setCaption(options.caption);
+    directEvents_->watch(window->id());
+    direct_[handle].window = std::move(window);
+    x11_->windowsChanged();
+    return handle;
+}
+
+HWND QtBackend::createChildOfDirect(const WindowOptions& options) {
+    DirectWindow& parent = direct_.at(options.parent);
+    if (!parent.host) parent.host.reset(QWindow::fromWinId(static_cast<WId>(parent.window->id())));
+    // A window of Qt's own inside a foreign one: a top-level widget whose native window Qt puts
+    // into the foreign window. Bypassing the window manager keeps Qt from activating it on a click.
+    auto* w = new QtWindow(*this, WindowKind::Child, nullptr,
+                           Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                               Qt::NoDropShadowWindowHint);
+    const Rect& g = options.geometry;
+    w->setGeometry(g.left, g.top, std::max(0, g.right - g.left), std::max(0, g.bottom - g.top));
+    w->createNative();
+    w->windowHandle()->setParent(parent.host.get());
+    windows_[w->handle()] = w;
+    directParent_[w->handle()] = options.parent;
+    parent.children.emplace_back(w);
+    return w->handle();
+}
+
+X11DirectWindow* QtBackend::findDirect(HWND window) const {
+    const auto it = direct_.find(window);
+    return it == direct_.end() ? nullptr : it->second.window.get();
+}
+
+void QtBackend::destroyDirectWindow(HWND window) {
+    // Its handle is gone at once and it leaves the screen at once. Qt's windows inside it go as
+    // any destroyed window does; the window itself stays until they are deleted, since the server
+    // would destroy their native windows with it, under Qt's feet.
+    auto it = direct_.find(window);
+    for (const QPointer<QtWindow>& child : it->second.children) {
+        if (!child || !isLive(*child)) continue;
+        destroyWindow(child->handle());
+    }
+    directEvents_->forget(static_cast<unsigned long>(window));
+    it->second.window->setVisible(false);
+    retiredDirect_.push_back(std::move(it->second));
+    direct_.erase(it);
+    x11_->windowsChanged();
+    deleteRetiredWindows();
+}
+
+void QtBackend::showDirect(X11DirectWindow& window) {
+    // A window that is shown comes to the front and takes the keyboard, as on Windows.
+    window.setVisible(true);
+    x11_->windowsChanged();
+    x11_->activate(static_cast<XWindow>(window.id()));
+    restoreAboveWindows();
+}
+
+void QtBackend::directButtonPressed(unsigned long window, int button, unsigned state, int x, int y) {
+    const int vbButton = button == 1 ? vbLeftButton : button == 2 ? vbMiddleButton : button == 3 ? vbRightButton : 0;
+    if (!vbButton) return;
+    // X modifier bits: Shift 1, Control 4, Mod1 (Alt) 8.
+    const int shift = (state & 1 ? 1 : 0) | (state & 4 ? 2 : 0) | (state & 8 ? 4 : 0);
+    forgetPointer();
+    const auto handle = static_cast<HWND>(window);
+    if (sink_ && findDirect(handle)) sink_->mouseDown(handle, vbButton, shift, x, y);
+}
+
+bool QtBackend::isOwnFramelessShown(HWND window) const {
+    if (const X11DirectWindow* d = findDirect(window)) return d->visible();
+    const QtWindow* ours = find(window);
+    return ours && ours->kind() == WindowKind::Frameless && ours->isVisible();
 }
 
 bool QtBackend::windowManagerRunning() { return x11_->windowManagerRunning(); }
@@ -243,10 +383,8 @@ void QtBackend::raiseAboveOwnWindows(QWidget& window) {
     const std::vector<XWindow> order = x11_->stackingOrder();
     const auto framePos = std::find(order.begin(), order.end(), frame);
     if (framePos == order.end()) return;
-    for (auto it = framePos + 1; it != order.end(); ++it) {
-        QtWindow* ours = find(static_cast<HWND>(*it));
-        if (ours && ours->kind() == WindowKind::Frameless && ours->isVisible()) x11_->restackBelow(*it, frame);
-    }
+    for (auto it = framePos + 1; it != order.end(); ++it)
+        if (isOwnFramelessShown(static_cast<HWND>(*it))) x11_->restackBelow(*it, frame);
 }
 
 void QtBackend::restoreAboveWindows() {
@@ -293,12 +431,17 @@ HWND QtBackend::foregroundWindow() {
     const XWindow focus = x11_->inputFocus();
     XWindow topLevel = focus;
     for (XWindow up = focus; up; up = x11_->parentOf(up)) topLevel = up;
-    if (find(static_cast<HWND>(topLevel))) return static_cast<HWND>(topLevel);
+    if (find(static_cast<HWND>(topLevel)) || findDirect(static_cast<HWND>(topLevel))) return static_cast<HWND>(topLevel);
     if (const auto active = x11_->activeWindowHint()) return static_cast<HWND>(*active);
     return static_cast<HWND>(topLevel);
 }
 
 void QtBackend::setForegroundWindow(HWND window) {
+    if (const auto inside = directParent_.find(window); inside != directParent_.end()) window = inside->second;
+    if (X11DirectWindow* d = findDirect(window)) {
+        if (d->visible()) showDirect(*d);
+        return;
+    }
     if (QtWindow* w = find(window)) {
         if (w->window()->isVisible()) bringToFront(*w->window());
         return;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,6 +16,8 @@
 #include "platform/backends/Backend.h"
 #include "platform/backends/qt/QtFonts.h"
 #include "platform/backends/qt/QtWindow.h"
+#include "platform/backends/qt/x11/X11DirectWindow.h"
+#include "platform/backends/qt/x11/X11DirectWindowEvents.h"
 #include "platform/backends/qt/x11/X11Services.h"
 
 namespace tobarin {
@@ -74,6 +77,18 @@ private:
     void windowGone(QtWindow& window) override;
 
     QtWindow* find(HWND window) const;
+    // A frameless window over the whole screen (the game screen) is one the backend makes itself,
+    // outside Qt: its picture is the screen's capture, put from the shared segment, which Qt's
+    // backing store would copy and hold a second time. Its child windows stay Qt's, inside it.
+    bool wantsDirectWindow(const WindowOptions& options);
+    HWND createDirectWindow(const WindowOptions& options);
+    HWND createChildOfDirect(const WindowOptions& options);
+    X11DirectWindow* findDirect(HWND window) const;
+    void destroyDirectWindow(HWND window);
+    void showDirect(X11DirectWindow& window);
+    void directButtonPressed(unsigned long window, int button, unsigned state, int x, int y);
+    // One of the game's own frameless windows, shown (window-manager stacking keeps them below).
+    bool isOwnFramelessShown(HWND window) const;
     bool isLive(const QtWindow& window) const;
     // Lets paints that Qt still holds reach the server, and waits until it has them.
     void flushToServer();
@@ -100,6 +115,18 @@ private:
     // Destroyed windows wait here, hidden, until none of their handlers is running any more.
     std::vector<QPointer<QtWindow>> retired_;
     std::vector<QPointer<QWidget>> aboveWindows_;
+
+    struct DirectWindow {
+        std::unique_ptr<X11DirectWindow> window;
+        std::unique_ptr<QWindow> host;  // Qt's view of it as the parent of Qt's windows inside it
+        std::vector<QPointer<QtWindow>> children;
+    };
+    std::unordered_map<HWND, DirectWindow> direct_;
+    // Destroyed, unmapped, and kept until Qt has deleted its windows inside them.
+    std::vector<DirectWindow> retiredDirect_;
+    std::unordered_map<HWND, HWND> directParent_;  // a Qt window inside a direct one -> that one
+    std::unique_ptr<X11DirectWindowEvents> directEvents_;
+    bool directSupported_ = false;
 
     // The pointer as last asked of the server. The core asks for x and y apart, and the tick then
     // asks for the window under it: one answer serves the whole handling of one event, for at

@@ -80,14 +80,6 @@ bool X11ScreenCapture::prepareShared(int width, int height) {
     return shm_ != nullptr;
 }
 
-const X11ShmImage* X11ScreenCapture::segmentOf(const Image& image) const {
-    const auto* segment = dynamic_cast<const X11ShmImage*>(image.pixels.keeper().get());
-    if (!segment || segment->display() != display_ || segment->width() != image.width ||
-        segment->height() != image.height)
-        return nullptr;
-    return segment;
-}
-
 bool X11ScreenCapture::capture(Image& out) {
     const Window root = DefaultRootWindow(display_);
     Window rootReturn = 0;

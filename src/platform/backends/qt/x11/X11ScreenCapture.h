@@ -25,8 +25,6 @@ public:
     // when nobody holds it any more.
     bool capture(Image& out);
     bool usesSharedMemory() const { return shm_ != nullptr; }
-    // The shared segment of this display that the image views as a whole, else nullptr.
-    const X11ShmImage* segmentOf(const Image& image) const;
 
 private:
     bool prepareShared(int width, int height);

@@ -67,6 +67,14 @@ X11ShmImage::~X11ShmImage() {
     }
 }
 
+const X11ShmImage* X11ShmImage::of(const Image& image, Display* display) {
+    const auto* segment = dynamic_cast<const X11ShmImage*>(image.pixels.keeper().get());
+    if (!segment || segment->display_ != display || segment->width() != image.width ||
+        segment->height() != image.height || image.pixels.data() != reinterpret_cast<std::uint32_t*>(segment->image_->data))
+        return nullptr;
+    return segment;
+}
+
 int X11ShmImage::width() const { return image_->width; }
 int X11ShmImage::height() const { return image_->height; }
 bool X11ShmImage::direct() const { return directLayout(image_); }

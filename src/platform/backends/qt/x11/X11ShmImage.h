@@ -23,6 +23,9 @@ public:
     X11ShmImage(const X11ShmImage&) = delete;
     X11ShmImage& operator=(const X11ShmImage&) = delete;
 
+    // The segment on this display that the image views as a whole, else nullptr.
+    static const X11ShmImage* of(const Image& image, _XDisplay* display);
+
     _XDisplay* display() const { return display_; }
     _XImage* image() const { return image_; }
     int width() const;
