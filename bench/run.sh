@@ -47,21 +47,13 @@ echo "== machine: $(nproc) cores, $cpu, $mem memory; $xvfb; Qt $qt; $(uname -sr)
 
 echo "== kit micro-benchmarks (bench_kit)" >&2
 "$out/bench_kit" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
-  --benchmark_out="$out/kit.csv" --benchmark_out_format=csv >"$out/kit.txt" 2>&1 || true
+  --benchmark_out="$out/kit.json" --benchmark_out_format=json >"$out/kit.txt" 2>&1 || true
 
-if [ "${TOBARIN_BENCH_RECORD:-0}" = 1 ]; then
-  # The harness compares the kit's figures with these only on a machine with the same key.
-  {
-    echo "# bench_kit medians (CPU time, ns), recorded by TOBARIN_BENCH_RECORD=1 bench/run.sh"
-    echo "machine: $cpu, $(getconf _NPROCESSORS_ONLN) cores"
-    awk -F, '$1 ~ /_median"$/ {
-      name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-      f = ($5 == "us") ? 1e3 : ($5 == "ms") ? 1e6 : ($5 == "s") ? 1e9 : 1
-      printf "%s %.1f\n", name, $4 * f
-    }' "$out/kit.csv"
-  } >"$repo/bench/kit_baseline.txt"
-fi
+# The harness compares the kit's figures with the recorded ones only on a machine with the same key;
+# TOBARIN_BENCH_RECORD=1 has it record this run's as the new baseline.
+record=()
+[ "${TOBARIN_BENCH_RECORD:-0}" = 1 ] && record=(--kit-record "$repo/bench/kit_baseline.txt")
 
 echo "== the game against its floors (bench_harness)" >&2
-"$out/bench_harness" --floor "$out/bench_floor_window" ${game:+--game "$game"} --kit-csv "$out/kit.csv" \
-  --kit-baseline "$repo/bench/kit_baseline.txt" --logs "$out/logs" "$@" | tee "$out/table.md"
+"$out/bench_harness" --floor "$out/bench_floor_window" ${game:+--game "$game"} --kit-json "$out/kit.json" \
+  --kit-baseline "$repo/bench/kit_baseline.txt" ${record[@]+"${record[@]}"} --logs "$out/logs" "$@" | tee "$out/table.md"

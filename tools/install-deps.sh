@@ -8,6 +8,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
   clang libclang-rt-14-dev
+  nlohmann-json3-dev
 )
 
 missing=()

@@ -1,18 +1,13 @@
 #include "Child.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "Clock.h"
+#include "Spawn.h"
 
 namespace tobarin::bench {
 
@@ -55,41 +50,24 @@ std::optional<double> Child::start(const Sandbox& sandbox, const std::string& di
     std::vector<std::string> words = wrapper;
     words.push_back(sandbox.executable());
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const std::string runtime = sandbox.folder() + "/runtime";
+    xharness::SpawnRequest request;
+    request.program = words.front();
+    request.args.assign(words.begin() + 1, words.end());
+    request.set = {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", sandbox.folder() + "/runtime"}};
+    request.unset = {"WAYLAND_DISPLAY"};
+    request.stdoutPath = request.stderrPath = logPath;
+    request.appendOutput = true;
+    request.workingDirectory = sandbox.folder();
     const double t0 = nowMs();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        why = "fork failed";
-        return std::nullopt;
-    }
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, 0);
-        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (log >= 0) {
-            dup2(log, 1);
-            dup2(log, 2);
-        }
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        if (chdir(sandbox.folder().c_str()) != 0) _exit(126);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    const int pid = xharness::spawnProcess(request, why);
+    if (pid < 0) return std::nullopt;
     pid_ = pid;
     return t0;
 }
 
 bool Child::alive() {
     if (pid_ <= 0) return false;
-    const pid_t r = waitpid(pid_, nullptr, WNOHANG);
-    if (r == 0) return true;
+    if (xharness::waitForChild(pid_, 0) < 0) return true;
     pid_ = -1;
     return false;
 }
@@ -98,16 +76,10 @@ void Child::stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     // A profiler wrapping the program may take a few seconds to write its data.
-    for (int i = 0; i < 1000; ++i) {
-        const pid_t r = waitpid(pid_, nullptr, WNOHANG);
-        if (r == pid_ || (r < 0 && errno == ECHILD)) {
-            pid_ = -1;
-            return;
-        }
-        sleepMs(5);
+    if (xharness::waitForChild(pid_, 5000) < 0) {
+        kill(pid_, SIGKILL);
+        xharness::waitForChild(pid_, 5000);
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
     pid_ = -1;
 }
 

@@ -1,13 +1,15 @@
-// The kit's micro-figures: bench_kit's CSV output (medians of its repetitions), each held
+// The kit's micro-figures: bench_kit's JSON output (medians of its repetitions), each held
 // against the figure recorded for it in the baseline file when that was taken on a machine with
 // the same CPU model and core count; on any other machine they are shown for reference only.
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "Measures.h"
 
@@ -16,23 +18,6 @@ namespace tobarin::bench {
 namespace {
 
 constexpr double kRegressionLimit = 1.3;
-
-// Splits one CSV line; a field may be quoted, with "" standing for a quote.
-std::vector<std::string> csvFields(const std::string& line) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
-            else if (c == '"') quoted = false;
-            else out.back() += c;
-        } else if (c == '"') quoted = true;
-        else if (c == ',') out.emplace_back();
-        else out.back() += c;
-    }
-    return out;
-}
 
 double toNs(double value, const std::string& unit) {
     if (unit == "us") return value * 1e3;
@@ -55,10 +40,15 @@ std::string machineKey() {
 }
 
 void addKitRows(const Options& o, Report& report) {
-    if (o.kitCsv.empty()) return;
-    std::ifstream csv(o.kitCsv);
-    if (!csv) {
-        report.note("kit: n/a: no output of bench_kit at " + o.kitCsv);
+    if (o.kitJson.empty()) return;
+    std::ifstream file(o.kitJson);
+    if (!file) {
+        report.note("kit: n/a: no output of bench_kit at " + o.kitJson);
+        return;
+    }
+    const nlohmann::json out = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+    if (out.is_discarded() || !out.contains("benchmarks")) {
+        report.note("kit: n/a: " + o.kitJson + " is not bench_kit's JSON output");
         return;
     }
     // Baseline: "machine: <key>" then "<name> <ns>" lines; '#' starts a comment.
@@ -78,24 +68,25 @@ void addKitRows(const Options& o, Report& report) {
         }
     }
     const bool comparable = !baseline.empty() && baselineMachine == machineKey();
-    std::vector<std::string> header;
+    std::ostringstream record;
+    record << "# bench_kit medians (CPU time, ns), recorded by TOBARIN_BENCH_RECORD=1 bench/run.sh\n"
+           << "machine: " << machineKey() << "\n";
     int rows = 0;
-    for (std::string line; std::getline(csv, line);) {
-        auto f = csvFields(line);
-        if (header.empty()) {
-            if (!f.empty() && f[0] == "name") header = f;
-            continue;
-        }
-        if (f.size() < 5) continue;
-        std::string name = f[0];
-        const std::string suffix = "_median";
-        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-        name.resize(name.size() - suffix.size());
-        const double ns = toNs(std::stod(f[3]), f[4]);
+    for (const auto& run : out["benchmarks"]) {
+        if (run.value("run_type", "") != "aggregate" || run.value("aggregate_name", "") != "median") continue;
+        const std::string name = run.value("run_name", "");
+        const double ns = toNs(run.value("cpu_time", 0.0), run.value("time_unit", "ns"));
         std::optional<double> floor;
         if (comparable && baseline.count(name)) floor = baseline[name];
         report.add({"kit: " + name, ns, floor, "ns", floor ? Goal::RatioAtMost : Goal::Reference, kRegressionLimit});
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.1f", ns);
+        record << name << " " << figure << "\n";
         ++rows;
+    }
+    if (!o.kitRecord.empty() && rows > 0) {
+        std::ofstream(o.kitRecord) << record.str();
+        report.note("kit: this run's figures recorded as the baseline in " + o.kitRecord);
     }
     if (rows == 0) report.note("kit: n/a: bench_kit reported no medians");
     else if (comparable) report.note("kit: the floor of a kit row is its recorded baseline (bench/kit_baseline.txt, same machine)");

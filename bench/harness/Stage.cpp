@@ -5,14 +5,18 @@ namespace tobarin::bench {
 bool Stage::open(int width, int height, const std::string& executable, const std::string& logPath, bool withDamage,
                  std::string& why, const std::vector<std::string>& wrapper, const std::vector<std::string>& args) {
     if (!sandbox.create(executable, why)) return false;
-    if (!xvfb.start(width, height, 10000, why)) return false;
-    if (!watch.connect(xvfb.display(), why)) return false;
+    xvfb = std::make_unique<xharness::XvfbServer>(width, height);
+    if (!xvfb->running()) {
+        why = xvfb->error();
+        return false;
+    }
+    if (!watch.connect(xvfb->display(), why)) return false;
     if (withDamage && !watch.watchDamage(why)) return false;
-    if (!input.open(xvfb.display(), why)) return false;
+    if (!input.open(xvfb->display(), why)) return false;
     // Everything the watch and the XTEST client asked for is in place before the program runs.
     input.sync();
     watch.pump(0);
-    startedAt = child.start(sandbox, xvfb.display(), logPath, why, wrapper, args);
+    startedAt = child.start(sandbox, xvfb->display(), logPath, why, wrapper, args);
     return startedAt.has_value();
 }
 

@@ -2,18 +2,19 @@
 // and the program copied into its own folder and started after the watch is in place.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "Child.h"
 #include "WindowWatch.h"
 #include "XInput.h"
-#include "Xvfb.h"
+#include "XvfbServer.h"
 
 namespace tobarin::bench {
 
 struct Stage {
-    Xvfb xvfb;
+    std::unique_ptr<xharness::XvfbServer> xvfb;
     WindowWatch watch;
     XInput input;
     Sandbox sandbox;

@@ -1,7 +1,5 @@
 #include "XInput.h"
 
-#include <X11/extensions/XTest.h>
-
 namespace tobarin::bench {
 
 namespace {
@@ -21,37 +19,19 @@ bool XInput::open(const std::string& display, std::string& why) {
         why = "cannot open " + display;
         return false;
     }
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
+    if (!xharness::XTestInput::available(dpy_)) {
         why = "no XTEST extension";
         return false;
     }
+    // The harness flushes each fake event and waits only where it says so (sync).
+    xtest_.emplace(dpy_, xharness::XTestInput::Delivery::Flush);
     return true;
 }
 
-void XInput::moveTo(int x, int y) {
-    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), x, y, CurrentTime);
-    XFlush(dpy_);
-}
-
-void XInput::button(int number, bool press) {
-    XTestFakeButtonEvent(dpy_, static_cast<unsigned>(number), press ? True : False, CurrentTime);
-    XFlush(dpy_);
-}
-
-void XInput::click(int number) {
-    XTestFakeButtonEvent(dpy_, static_cast<unsigned>(number), True, CurrentTime);
-    XTestFakeButtonEvent(dpy_, static_cast<unsigned>(number), False, CurrentTime);
-    XFlush(dpy_);
-}
-
-void XInput::key(KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(dpy_, sym);
-    if (!code) return;
-    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
-    XFlush(dpy_);
-}
+void XInput::moveTo(int x, int y) { xtest_->moveTo(x, y); }
+void XInput::button(int number, bool press) { xtest_->button(number, press); }
+void XInput::click(int number) { xtest_->click(number); }
+void XInput::key(KeySym sym) { xtest_->pressKey(sym); }
 
 void XInput::focus(Window window) {
     XSetInputFocus(dpy_, window, RevertToPointerRoot, CurrentTime);

@@ -1,11 +1,14 @@
 // The harness's hands: an Xlib client that moves the pointer, presses buttons and keys through
-// XTEST, and gives a window the input focus as a window manager would. X errors (a window that
-// went away in between) are counted, never fatal.
+// XTEST (the shared X harness's XTestInput) and gives a window the input focus as a window manager
+// would. X errors (a window that went away in between) are ignored, never fatal.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <optional>
 #include <string>
+
+#include "XTestInput.h"
 
 namespace tobarin::bench {
 
@@ -28,6 +31,7 @@ public:
 
 private:
     Display* dpy_ = nullptr;
+    std::optional<xharness::XTestInput> xtest_;
 };
 
 }  // namespace tobarin::bench

@@ -43,7 +43,7 @@ PictureBoxDesign BoxDesign(const char* name, float left, float top, float width,
 }
 
 // The hint for each direction code; code 0 (inside the box) has none.
-constexpr std::array<const char*, 9> HINT_TEXTS = {
+constexpr std::array<const char*, 9> kHintTexts = {
     nullptr,
     "もうちょっと下！",
     "もうちょっと上！",
@@ -55,10 +55,10 @@ constexpr std::array<const char*, 9> HINT_TEXTS = {
     "もうちょっと左上！",
 };
 
-constexpr const char* TALK_THERE = "そこ！";
-constexpr const char* QUESTION_HIT = "アタリ！もう一回する？";
-constexpr const char* QUESTION_MISS = "ハズレ！もう一回する？";
-constexpr const char* QUESTION_LEFT_SCREEN = "ゲーム画面の外に出ました。もう一回する？";
+constexpr const char* kTalkThere = "そこ！";
+constexpr const char* kQuestionHit = "アタリ！もう一回する？";
+constexpr const char* kQuestionMiss = "ハズレ！もう一回する？";
+constexpr const char* kQuestionLeftScreen = "ゲーム画面の外に出ました。もう一回する？";
 
 // The hint's direction code: 3 or 6 for left of or right of the box, plus 1 or 2 for above
 // or below it; 0 inside. Left and top edges count as inside, right and bottom as outside.
@@ -136,7 +136,7 @@ void Form2Class::Form_MouseDown(int button, int /*shift*/, float x, float y) {
         HintCount = HintCount + 1;
         const int code =
             DirectionCode(x, y, Picture1.left(), Picture1.top(), Picture1.width(), Picture1.height());
-        if (code != 0) ShowLauncherBalloon(HINT_TEXTS[static_cast<std::size_t>(code)]);
+        if (code != 0) ShowLauncherBalloon(kHintTexts[static_cast<std::size_t>(code)]);
         TalkTicks = 0;
         Timer1.setEnabled(true);
     }
@@ -149,7 +149,7 @@ void Form2Class::Picture1_MouseDown(int button, int /*shift*/, float /*x*/, floa
     }
     if (button == vbRightButton) {
         Timer1.setEnabled(false);
-        ShowLauncherBalloon(TALK_THERE);
+        ShowLauncherBalloon(kTalkThere);
         TalkTicks = 0;
         Timer1.setEnabled(true);
     }
@@ -193,9 +193,9 @@ void Form2Class::EndAttempt(Ending ending) {
     if (ending != Ending::LeftScreen) WaitMs(500);
     Form1->N_HIT = ending == Ending::Hit ? NextStreak(Form1->N_HIT) : 0;
     SaveHitRecord();
-    const char* question = ending == Ending::Hit    ? QUESTION_HIT
-                           : ending == Ending::Miss ? QUESTION_MISS
-                                                    : QUESTION_LEFT_SCREEN;
+    const char* question = ending == Ending::Hit    ? kQuestionHit
+                           : ending == Ending::Miss ? kQuestionMiss
+                                                    : kQuestionLeftScreen;
     if (MsgBox(question, vbYesNo) == vbYes) {
         ShowLauncherBalloon(TALK_GREETING);
         Unload(*this);
@@ -204,13 +204,16 @@ void Form2Class::EndAttempt(Ending ending) {
     }
 }
 
-// Writes the current streak, and the best one when it has been beaten, then shows both.
+// Writes the current streak, and the best one when it has been beaten, then shows both. The two
+// writes reach the file together, as one replace, so a kill never leaves one without the other.
 void Form2Class::SaveHitRecord() {
+    IniWriteBatch record;
     WriteIniValue("DATA", "HIT", Str(Form1->N_HIT));
     if (Form1->m_hit < Form1->N_HIT) {
         Form1->m_hit = Form1->N_HIT;
         WriteIniValue("DATA", "MHIT", Str(Form1->m_hit));
     }
+    record.commit();
     Form1->SetRecordLine();
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/profile/Profile.h"
 #include "platform/toolkit/Canvas.h"
 #include "platform/toolkit/Form.h"
 #include "platform/toolkit/WinApi.h"
@@ -37,10 +39,31 @@ void LoadTalkRGNData();
 void MakeRGNTalkWindow(FormSlotBase& host, const std::string& text, double x, double y, std::int32_t kind,
                        bool keepFocus);
 
-// Settings file beside the executable.
+// The settings file: beside the executable, or in the player's settings folder where it cannot be
+// written beside the executable (see mod_RGN_Proc_settings.cpp).
 std::string IniFilePath();
+std::string IniFileBesideExecutable();
+std::string IniFileInUserFolder();  // "" when the system names no settings folder
 std::string ReadIniValue(const std::string& section, const std::string& key);
 void WriteIniValue(const std::string& section, const std::string& key, const std::string& value);
+
+// While one lives, WriteIniValue holds its writes; commit() makes them one replace of the file,
+// so that a save of several keys is never half done. One at a time. Dropped without commit() (a
+// run-time error on the way), its writes are lost.
+class IniWriteBatch {
+public:
+    IniWriteBatch();
+    IniWriteBatch(const IniWriteBatch&) = delete;
+    IniWriteBatch& operator=(const IniWriteBatch&) = delete;
+    ~IniWriteBatch();
+    void commit();
+
+private:
+    std::vector<ProfileWrite> writes_;
+};
+
+// The player is told about a failed save once per run; a new run (in tests) starts untold.
+void ForgetIniNotices();
 
 // Pointer and form helpers.
 void WaitMs(double ms);

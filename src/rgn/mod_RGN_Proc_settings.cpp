@@ -1,19 +1,94 @@
-// The settings file beside the executable, read and written through the profile-string
-// functions. Nothing is kept between calls: every call works out the path and goes to the file.
+// The settings file, read and written through the profile-string functions. Nothing about the
+// file is kept between calls: every call works out the path and goes to the file.
+//
+// Where the file lives: beside the executable, named after it, when it can be written there (a
+// copied game folder keeps its record); otherwise, as for a game installed in a folder the player
+// cannot write, in the player's settings folder ($XDG_CONFIG_HOME/tobarin, ~/.config/tobarin by
+// default; %APPDATA%\tobarin on Windows). A file beside the executable that has grown beyond a few
+// MiB is not a record the game wrote: it is left as it is, with a line on standard error, and the
+// record goes to the player's folder. Reads come from the same place as writes. When the record
+// cannot be saved anywhere, or a save fails (a full disk), the player is told once per run and the
+// game plays on.
+#include <cstdint>
+#include <iostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/profile/Profile.h"
+#include "platform/profile/ProfileFiles.h"
 #include "platform/toolkit/Toolkit.h"
 #include "rgn/mod_RGN_Proc.h"
 
 namespace tobarin::mod_RGN_Proc {
 
-std::string IniFilePath() {
+namespace {
+
+namespace files = profile_files;
+
+constexpr std::int64_t kLargestIniFile = 4 << 20;
+
+// The writes of the IniWriteBatch that is open, if one is.
+std::vector<ProfileWrite>* heldWrites = nullptr;
+bool saveFailureTold = false;
+bool oversizeTold = false;
+
+enum class Place { Usable, Unusable, TooLarge };
+
+// Whether a save could replace (or create) the file at path: the file, where there is one, is a
+// regular file the player may write, and its folder takes a new file.
+Place Examine(const std::string& path, bool makeFolder) {
+    const std::string target = files::resolveLinks(path);
+    files::FileError error = files::FileError::None;
+    const files::File file = files::File::open(target, true, error);
+    if (file.isOpen()) {
+        if (file.size() > kLargestIniFile) return Place::TooLarge;
+    } else if (error != files::FileError::NotFound) {
+        return Place::Unusable;
+    } else if (makeFolder && !files::makeFolders(files::folderOf(target))) {
+        return Place::Unusable;
+    }
+    files::Replacement probe;  // removed again as it goes out of scope
+    return probe.create(target) ? Place::Usable : Place::Unusable;
+}
+
+void TellSaveFailed(const std::string& path) {
+    if (saveFailureTold) return;
+    saveFailureTold = true;
+    MsgBox("記録を保存できませんでした。\n" + path, vbOKOnly);
+}
+
+}  // namespace
+
+std::string IniFileBesideExecutable() {
     // The executable's directory, one separator (the root already ends with one), then the
     // executable's name without its extension.
     std::string path = App::Path();
     if (path.empty() || path.back() != App::PathSeparator()) path += App::PathSeparator();
     return path + App::EXEName() + ".ini";
+}
+
+std::string IniFileInUserFolder() {
+    const std::string folder = files::userConfigFolder();
+    if (folder.empty()) return {};
+    return files::joinPath(files::joinPath(folder, "tobarin"), App::EXEName() + ".ini");
+}
+
+std::string IniFilePath() {
+    const std::string beside = IniFileBesideExecutable();
+    const Place place = Examine(beside, false);
+    if (place == Place::Usable) return beside;
+    const std::string user = IniFileInUserFolder();
+    const bool userUsable = !user.empty() && Examine(user, true) == Place::Usable;
+    if (place == Place::TooLarge) {
+        if (!oversizeTold) {
+            oversizeTold = true;
+            std::cerr << App::EXEName() << ": " << beside << " is larger than " << (kLargestIniFile >> 20)
+                      << " MiB and is left as it is; the record is kept in " << user << std::endl;
+        }
+        return user;
+    }
+    return userUsable ? user : beside;
 }
 
 std::string ReadIniValue(const std::string& section, const std::string& key) {
@@ -32,8 +107,34 @@ std::string ReadIniValue(const std::string& section, const std::string& key) {
 }
 
 void WriteIniValue(const std::string& section, const std::string& key, const std::string& value) {
+    if (heldWrites != nullptr) {
+        heldWrites->push_back({section, key, value});
+        return;
+    }
     const std::string path = IniFilePath();
-    WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str());
+    if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str())) TellSaveFailed(path);
+}
+
+IniWriteBatch::IniWriteBatch() {
+    if (heldWrites != nullptr) throw std::logic_error("an IniWriteBatch is already open");
+    heldWrites = &writes_;
+}
+
+IniWriteBatch::~IniWriteBatch() {
+    if (heldWrites == &writes_) heldWrites = nullptr;
+}
+
+void IniWriteBatch::commit() {
+    heldWrites = nullptr;
+    if (writes_.empty()) return;
+    const std::string path = IniFilePath();
+    if (!WriteProfileStrings(writes_, path.c_str())) TellSaveFailed(path);
+    writes_.clear();
+}
+
+void ForgetIniNotices() {
+    saveFailureTold = false;
+    oversizeTold = false;
 }
 
 }  // namespace tobarin::mod_RGN_Proc

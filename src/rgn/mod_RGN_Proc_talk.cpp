@@ -17,6 +17,38 @@ namespace {
 
 const std::string kBalloonCaption = "MakeRGNTalkWindowTitle";
 
+// What tells the two kinds of balloon apart: the stored parts of their ends and where those sit,
+// in twips from the host's left edge (w is the text's width).
+struct TalkEnds {
+    std::int32_t leftPart, rightPart;  // the host's shape
+    std::int32_t leftLine, rightLine;  // their outlines, on the box
+    std::int32_t leftWidth;            // where the middle and the edge lines start
+    std::int32_t rightPartAt;          // w plus this: the right part's offset
+    std::int32_t rightLineAt;          // w plus this: the right outline's offset
+};
+
+TalkEnds TalkEndsOf(std::int32_t kind) {
+    if (kind == TALK_TAIL_LEFT)
+        return {TALK_PART_LEFT_TAIL, TALK_PART_RIGHT, TALK_LINE_LEFT_TAIL, TALK_LINE_RIGHT, 120, 120, 120};
+    return {TALK_PART_LEFT, TALK_PART_RIGHT_TAIL, TALK_LINE_LEFT, TALK_LINE_RIGHT_TAIL, 105, 105, 118};
+}
+
+// The host's ends, the straight middle between them, the ends' outlines on the box, and the top
+// and bottom edge lines. The middle's region is returned, to be joined to the ends.
+HRGN DrawTalkParts(FormSlotBase& host, PictureBox& box, const TalkEnds& ends, float w, std::int32_t tx,
+                   std::int32_t ty) {
+    DrawRGN(ends.leftPart, host.touch(), RGN_SHAPE, 0, 0, false);
+    DrawRGN(ends.rightPart, host.touch(), RGN_SHAPE, CLng(w + ends.rightPartAt), 0, true);
+    HRGN middle = CreateRectRgn(IntDiv(ends.leftWidth, tx), 1, IntDiv(w, tx) + IntDiv(120, tx), 16);
+    DrawRGN(ends.leftLine, box, RGN_SHAPE, 0, 0, false);
+    DrawRGN(ends.rightLine, box, RGN_SHAPE, CLng(w + ends.rightLineAt), 0, true);
+    const float from = static_cast<float>(ends.leftWidth);
+    host.touch().Line(from, static_cast<float>(ty), host.touch().width() - 105, static_cast<float>(ty), 0);
+    host.touch().Line(from, host.touch().height() - static_cast<float>(3 * ty), host.touch().width() - 105,
+                      host.touch().height() - static_cast<float>(3 * ty), 0);
+    return middle;
+}
+
 }  // namespace
 
 // The host is reached through host.touch() at every use: unloading it in the middle drops the
@@ -63,31 +95,7 @@ void MakeRGNTalkWindow(FormSlotBase& host, const std::string& text, double x, do
 
     host.touch().setBackColor(RGB(255, 255, 255));
 
-    // The host's ends, the straight middle between them, the ends' outlines on the box, and
-    // the top and bottom edge lines.
-    HRGN middle;
-    switch (kind) {
-        case TALK_TAIL_LEFT:
-            DrawRGN(TALK_PART_LEFT_TAIL, host.touch(), RGN_SHAPE, 0, 0, false);
-            DrawRGN(TALK_PART_RIGHT, host.touch(), RGN_SHAPE, CLng(w + 120), 0, true);
-            middle = CreateRectRgn(IntDiv(120, tx), 1, IntDiv(w, tx) + IntDiv(120, tx), 16);
-            DrawRGN(TALK_LINE_LEFT_TAIL, box, RGN_SHAPE, 0, 0, false);
-            DrawRGN(TALK_LINE_RIGHT, box, RGN_SHAPE, CLng(w + 120), 0, true);
-            host.touch().Line(120, static_cast<float>(ty), host.touch().width() - 105, static_cast<float>(ty), 0);
-            host.touch().Line(120, host.touch().height() - static_cast<float>(3 * ty), host.touch().width() - 105,
-                              host.touch().height() - static_cast<float>(3 * ty), 0);
-            break;
-        case TALK_TAIL_RIGHT:
-            DrawRGN(TALK_PART_LEFT, host.touch(), RGN_SHAPE, 0, 0, false);
-            DrawRGN(TALK_PART_RIGHT_TAIL, host.touch(), RGN_SHAPE, CLng(w + 105), 0, true);
-            middle = CreateRectRgn(IntDiv(105, tx), 1, IntDiv(w, tx) + IntDiv(120, tx), 16);
-            DrawRGN(TALK_LINE_LEFT, box, RGN_SHAPE, 0, 0, false);
-            DrawRGN(TALK_LINE_RIGHT_TAIL, box, RGN_SHAPE, CLng(w + 118), 0, true);
-            host.touch().Line(105, static_cast<float>(ty), host.touch().width() - 105, static_cast<float>(ty), 0);
-            host.touch().Line(105, host.touch().height() - static_cast<float>(3 * ty), host.touch().width() - 105,
-                              host.touch().height() - static_cast<float>(3 * ty), 0);
-            break;
-    }
+    HRGN middle = DrawTalkParts(host, box, TalkEndsOf(kind), w, tx, ty);
 
     // Join the middle to the ends; the window owns the result.
     HRGN ends = CreateRectRgn(0, 0, 0, 0);

@@ -1,5 +1,5 @@
-// The shaped-window kit's public entry points: what the game calls. Most are plain forwards to
-// mod_RGN_Proc under the same name; the constants the game passes are re-exported here.
+// The shaped-window kit's public entry points: what the game calls. Most are mod_RGN_Proc's own
+// procedures under the same name, as are the constants the game passes.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +20,16 @@ using mod_RGN_Proc::RGN_PAINT;
 using mod_RGN_Proc::RGN_SHAPE;
 using mod_RGN_Proc::TALK_TAIL_LEFT;
 using mod_RGN_Proc::TALK_TAIL_RIGHT;
+using mod_RGN_Proc::IniWriteBatch;
 
-void ShowRGNPicture(std::int32_t index, Canvas& target, bool full);
-void MakeRGNTalkWindow(FormSlotBase& host, const std::string& text, double x, double y, std::int32_t kind,
-                       bool keepFocus);
-std::string ReadIniValue(const std::string& section, const std::string& key);
-void WriteIniValue(const std::string& section, const std::string& key, const std::string& value);
-void WaitMs(double ms);
-void UnloadOtherForms(const std::string& name);
-std::int32_t GetCursorXTwips();
-std::int32_t GetCursorYTwips();
+using mod_RGN_Proc::GetCursorXTwips;
+using mod_RGN_Proc::GetCursorYTwips;
+using mod_RGN_Proc::MakeRGNTalkWindow;
+using mod_RGN_Proc::ReadIniValue;
+using mod_RGN_Proc::ShowRGNPicture;
+using mod_RGN_Proc::UnloadOtherForms;
+using mod_RGN_Proc::WaitMs;
+using mod_RGN_Proc::WriteIniValue;
 
 // The bottom of the work area, in twips.
 std::int32_t GetWorkAreaBottom();

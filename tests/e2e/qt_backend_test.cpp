@@ -1,6 +1,7 @@
-// The desktop backend on a real X server (a private Xvfb): shapes, the window under the pointer and
-// its parents, Print Screen, pointer hiding, dialogs and menus driven through XTest, fonts, input,
-// timers and the loops.
+// The desktop backend on a real X server (a private Xvfb), where it goes beyond the promises every
+// backend keeps (tests/contract): the kinds of window and their X properties, exact shapes, foreign
+// windows below ours, a topmost dialog, Print Screen against the server's own picture, dialogs and
+// menus driven through XTest, fonts, modifiers, keys and close requests, and the loops.
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -73,13 +74,11 @@ TEST_F(QtBackendTest, WindowShapeHoldsExactlyTheRegionGiven) {
     EXPECT_TRUE(settle([&] { return x().isMapped(child) && Region::fromRects(x().boundingShape(child)) == ring; }));
 }
 
-TEST_F(QtBackendTest, WindowFromPointHonoursShapesChildrenAndForeignWindows) {
+TEST_F(QtBackendTest, WindowFromPointSeesForeignWindowsBelowOurs) {
     const WindowId below = foreignWindow(300, 100, 200, 200, 0x808080);
     const Region ring = squareRing(120, 40);  // a hole at 40..80 in both directions
     const HWND top = makeWindow({320, 120, 440, 240}, 0xFF2040A0, WindowKind::Frameless, 0, &ring);
-    const Region slotted = Region::fromMask(30, 20, [](int x, int) { return x < 10 || x >= 20; });
-    const HWND child = makeWindow({5, 50, 35, 70}, 0xFFA02020, WindowKind::Child, top, &slotted);
-    ASSERT_TRUE(settle([&] { return x().isMapped(top) && x().isMapped(child) && showsColour(420, 130, 0x2040A0); }));
+    ASSERT_TRUE(settle([&] { return x().isMapped(top) && showsColour(420, 130, 0x2040A0); }));
 
     const struct {
         const char* name;
@@ -88,36 +87,14 @@ TEST_F(QtBackendTest, WindowFromPointHonoursShapesChildrenAndForeignWindows) {
     } cases[] = {
         {"on the ring", 420, 130, top},
         {"in the ring's hole", 380, 180, static_cast<HWND>(below)},
-        {"on the child", 327, 175, child},
-        {"in the child's slot", 340, 175, top},
         {"on the foreign window around", 305, 105, static_cast<HWND>(below)},
-        {"over no window", 800, 600, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(backend().windowFromPoint({c.x, c.y}), c.expected) << c.name;
     saveShotIfAsked(x().screenshot(), "shaped_windows");
-
-    // The parent walk: child -> top-level -> 0, and a foreign top-level has no parent either.
-    EXPECT_EQ(backend().parentOf(child), top);
-    EXPECT_EQ(backend().parentOf(top), 0);
     EXPECT_EQ(backend().parentOf(static_cast<HWND>(below)), 0);
-
-    const WindowId above = foreignWindow(410, 120, 30, 30, 0xFFFF00);
-    EXPECT_EQ(backend().windowFromPoint({420, 130}), static_cast<HWND>(above));
-    // A window that vanished while being looked at is no error: it has no parent any more.
-    x().destroyWindow(above);
-    foreign_.pop_back();
-    EXPECT_EQ(backend().parentOf(static_cast<HWND>(above)), 0);
-    EXPECT_EQ(backend().windowFromPoint({420, 130}), top);
 }
 
-TEST_F(QtBackendTest, ShowingOrActivatingBringsToTheFrontButATopmostDialogStaysAbove) {
-    const HWND a = makeWindow({600, 100, 700, 200}, 0xFFFF0000);
-    const HWND b = makeWindow({650, 150, 750, 250}, 0xFF0000FF);
-    ASSERT_TRUE(settle([&] { return showsColour(675, 175, 0x0000FF); }));
-    EXPECT_EQ(backend().windowFromPoint({675, 175}), b);
-    backend().setForegroundWindow(a);
-    EXPECT_TRUE(settle([&] { return backend().windowFromPoint({675, 175}) == a; }));
-
+TEST_F(QtBackendTest, TopmostDialogAsksTheWindowManagerToKeepItAbove) {
     const HWND dialog = makeWindow({600, 300, 720, 380}, 0xFFD4D0C8, WindowKind::Dialog, 0, nullptr, "topmost");
     backend().setWindowTopmost(dialog);
     ASSERT_TRUE(settle([&] { return x().isMapped(dialog); }));
@@ -133,7 +110,6 @@ TEST_F(QtBackendTest, ShowingOrActivatingBringsToTheFrontButATopmostDialogStaysA
     backend().setForegroundWindow(later);
     backend().processPendingEvents();
     EXPECT_EQ(backend().windowFromPoint({700, 350}), dialog);
-    EXPECT_EQ(backend().windowFromPoint({780, 400}), later);
 }
 
 TEST_F(QtBackendTest, PresentedPixelsReachTheScreenBySleepOrOnePassOfEvents) {
@@ -180,95 +156,37 @@ TEST_F(QtBackendTest, DestroyingAWindowFromInsideItsOwnHandlerIsSafe) {
     }
 }
 
-// ---- pointer
-
-TEST_F(QtBackendTest, PointerHidesAndShowsForTheWholeScreen) {
-    makeWindow({500, 300, 600, 400}, 0xFF00C000);
-    ASSERT_TRUE(settle([&] { return showsColour(550, 350, 0x00C000); }));
-    // GetImage leaves the pointer out; Xvfb's framebuffer file has it drawn in.
-    const auto pointerDrawnAt = [&](int px, int py) {
-        const Screenshot plain = x().screenshot();
-        const auto shown = server().framebuffer();
-        if (!shown) return false;
-        for (int yy = py; yy < py + 12; ++yy)
-            for (int xx = px; xx < px + 12; ++xx)
-                if (shown->at(xx, yy) != plain.at(xx, yy)) return true;
-        return false;
-    };
-    const struct {
-        const char* name;
-        int x, y;
-    } places[] = {{"over a window of ours", 550, 350}, {"over the root window", 850, 650}};
-    for (const auto& p : places) {
-        x().movePointer(p.x, p.y);
-        EXPECT_EQ(backend().cursorPos(), (PixelPoint{p.x, p.y})) << p.name;
-        ASSERT_TRUE(settle([&] { return pointerDrawnAt(p.x - 4, p.y - 4); })) << p.name;
-        backend().setPointerVisible(false);
-        EXPECT_TRUE(settle([&] { return !pointerDrawnAt(p.x - 4, p.y - 4); })) << p.name;
-        backend().setPointerVisible(true);
-        EXPECT_TRUE(settle([&] { return pointerDrawnAt(p.x - 4, p.y - 4); })) << p.name;
-    }
-}
-
 // ---- Print Screen and the clipboard
 
-TEST_F(QtBackendTest, PrintScreenPutsTheWholeScreenOnTheClipboard) {
+TEST_F(QtBackendTest, PrintScreenCapturesWhatTheServerShows) {
     makeWindow({40, 60, 140, 110}, 0xFF12AB34);
     ASSERT_TRUE(settle([&] { return showsColour(50, 70, 0x12AB34); }));
-
-    backend().clearClipboard();
-    EXPECT_EQ(backend().clipboardBitmap(), nullptr);
     backend().pressPrintScreen();
     const Picture shot = backend().clipboardBitmap();
     ASSERT_NE(shot, nullptr);
-    ASSERT_EQ(shot->width, kScreenWidth);
-    ASSERT_EQ(shot->height, kScreenHeight);
-    EXPECT_EQ(shot->at(50, 70), 0xFF12AB34u);
-
     const Screenshot screen = x().screenshot();
+    ASSERT_EQ(shot->pixels.size(), screen.pixels.size());
     std::size_t differing = 0;
     for (std::size_t i = 0; i < shot->pixels.size(); ++i)
         if (shot->pixels[i] != (screen.pixels[i] | 0xFF000000u)) ++differing;
     EXPECT_EQ(differing, 0u);
-
     backend().clearClipboard();
-    EXPECT_EQ(backend().clipboardBitmap(), nullptr);
-}
-
-// ---- foreground
-
-TEST_F(QtBackendTest, ForegroundMovesBetweenOurWindowsAndForeignOnes) {
-    const HWND ours = makeWindow({700, 500, 800, 560}, 0xFF505050);
-    const WindowId foreign = foreignWindow(820, 500, 100, 60, 0x303030);
-    ASSERT_TRUE(settle([&] { return x().isMapped(ours); }));
-    const struct {
-        const char* name;
-        HWND target;
-    } steps[] = {{"ours", ours}, {"foreign", static_cast<HWND>(foreign)}, {"ours again", ours}};
-    for (const auto& s : steps) {
-        backend().setForegroundWindow(s.target);
-        EXPECT_TRUE(settle([&] { return backend().foregroundWindow() == s.target; })) << s.name;
-    }
 }
 
 // ---- input
 
-TEST_F(QtBackendTest, MousePressesReachTheCoreWithButtonShiftAndClientPosition) {
+TEST_F(QtBackendTest, MousePressesReachTheCoreWithTheMiddleButtonAndModifiers) {
     const HWND top = makeWindow({100, 400, 300, 500}, 0xFF202020);
-    const HWND child = makeWindow({150, 20, 190, 60}, 0xFF404040, WindowKind::Child, top);
-    ASSERT_TRUE(settle([&] { return showsColour(260, 430, 0x404040) && showsColour(110, 420, 0x202020); }));
+    ASSERT_TRUE(settle([&] { return showsColour(110, 420, 0x202020); }));
     const struct {
         const char* name;
         int x, y, xButton;
         const char* modifier;
         MouseDown expected;
     } cases[] = {
-        {"left", 110, 420, 1, "", {top, vbLeftButton, 0, 10, 20}},
-        {"right", 130, 450, 3, "", {top, vbRightButton, 0, 30, 50}},
         {"middle", 120, 410, 2, "", {top, vbMiddleButton, 0, 20, 10}},
         {"shift and left", 111, 421, 1, "Shift_L", {top, vbLeftButton, 1, 11, 21}},
         {"ctrl and right", 112, 422, 3, "Control_L", {top, vbRightButton, 2, 12, 22}},
-        {"left on the child", 260, 430, 1, "", {child, vbLeftButton, 0, 10, 10}},
     };
     for (const auto& c : cases) {
         x().movePointer(c.x, c.y);
@@ -476,19 +394,10 @@ TEST_F(QtBackendTest, FullScreenClientAndCaptionAddUpToTheWorkArea) {
     EXPECT_TRUE(settle([&] { return workHeight() == kScreenHeight; }));
 }
 
-TEST_F(QtBackendTest, TimersFireOnTheGuiThreadUntilStopped) {
-    const int a = backend().startTimer(15);
-    const int b = backend().startTimer(15);
-    ASSERT_GT(a, 0);
-    ASSERT_GT(b, 0);
-    ASSERT_NE(a, b);
-    backend().runLoopUntil([&] { return events().ticks[a] >= 3; });
-    backend().stopTimer(a);
-    const int aTicks = events().ticks[a];
-    const int bTicks = events().ticks[b];
-    backend().runLoopUntil([&] { return events().ticks[b] >= bTicks + 5; });
-    backend().stopTimer(b);
-    EXPECT_EQ(events().ticks[a], aTicks);
+TEST_F(QtBackendTest, TimersFireOnTheGuiThread) {
+    const int timer = backend().startTimer(15);
+    backend().runLoopUntil([&] { return events().ticks[timer] >= 3; });
+    backend().stopTimer(timer);
     EXPECT_EQ(events().ticksOffGuiThread, 0);
 }
 

@@ -42,7 +42,8 @@ public:
     std::function<void(const std::string&)> onPrint;  // runs as each text is drawn
 };
 
-// The screen of the examples: 1024 x 768 at 15 twips per pixel, a work area 738 pixels high.
+// The screen the scenarios play on: 1024 x 768 at 15 twips per pixel (96 dpi), a work area 738
+// pixels high (a 30-pixel taskbar below it).
 inline ScreenMetrics GameScreen() {
     ScreenMetrics m;
     m.widthPx = 1024;

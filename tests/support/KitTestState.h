@@ -3,11 +3,13 @@
 
 #include "platform/backends/sim/SimBackend.h"
 #include "rgn/mod_RGN_Data.h"
+#include "rgn/mod_RGN_Proc.h"
 
 namespace tobarin::test_support {
 
-// The kit's tables as a fresh run finds them: all zero, nothing loaded.
+// The kit's tables as a fresh run finds them: all zero, nothing loaded, nothing told yet.
 inline void ResetKitTables() {
+    mod_RGN_Proc::ForgetIniNotices();
     using namespace mod_RGN_Data;
     PictureShapes = {};
     TalkShapes = {};

@@ -1,13 +1,18 @@
-// The settings file beside the executable: its path, reading with trimming and the buffer's
-// limit, writing, and that nothing is kept between calls.
+// The settings file: its path beside the executable, the player's folder where it cannot be
+// written there, reading with trimming and the buffer's limit, writing, and that nothing is kept
+// between calls.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 
+#include "AsOrdinaryUser.h"
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/toolkit/Toolkit.h"
 #include "rgn/mod_RGN_Proc.h"
@@ -17,7 +22,7 @@ namespace tobarin {
 namespace {
 
 namespace fs = std::filesystem;
-using mod_RGN_Proc::IniFilePath;
+using mod_RGN_Proc::IniFileBesideExecutable;
 using mod_RGN_UserFunction::ReadIniValue;
 using mod_RGN_UserFunction::WriteIniValue;
 
@@ -28,11 +33,21 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         sim.exePath = (dir / "tobarin").string();
+        if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) savedXdg = xdg;
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        mod_RGN_Proc::ForgetIniNotices();
         Runtime::start(sim);
     }
     void TearDown() override {
         Runtime::stop();
-        fs::remove_all(dir);
+        if (savedXdg) ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
+            if (entry.is_directory(ec)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
     }
 
     fs::path IniFile() const { return dir / "tobarin.ini"; }
@@ -46,6 +61,7 @@ protected:
 
     fs::path dir;
     SimBackend sim;
+    std::optional<std::string> savedXdg;
 };
 
 struct PathCase {
@@ -57,7 +73,7 @@ class IniPath : public IniValues, public ::testing::WithParamInterface<PathCase>
 
 TEST_P(IniPath, HasOneSeparatorAndTheExecutablesNameWithoutExtension) {
     sim.exePath = GetParam().exePath;
-    EXPECT_EQ(IniFilePath(), GetParam().iniPath);
+    EXPECT_EQ(IniFileBesideExecutable(), GetParam().iniPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(Executables, IniPath,
@@ -145,6 +161,140 @@ TEST_F(IniValues, EveryReadGoesToTheFile) {
     EXPECT_EQ(ReadIniValue("DATA", "HIT"), "1");
     WriteFile("[DATA]\r\nHIT=2\r\n");
     EXPECT_EQ(ReadIniValue("DATA", "HIT"), "2");
+}
+
+// ---- Where the record lives when it cannot be written beside the executable
+
+enum class Place { Beside, UserFolder };
+
+struct PlaceCase {
+    const char* name;
+    bool asOrdinaryUser;
+    std::function<void(const fs::path& dir)> arrange;  // the executable is dir/tobarin
+    Place place;                                       // where the record is read and written
+    bool saved;
+};
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void ReadOnlyFolder(const fs::path& path) { fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec); }
+
+const PlaceCase kPlaceCases[] = {
+    {"writable_folder", false, nullptr, Place::Beside, true},
+    {"existing_record_beside", false, [](const fs::path& dir) { Write(dir / "tobarin.ini", "[DATA]\r\nHIT=3\r\n"); },
+     Place::Beside, true},
+    {"installed_in_an_unwritable_folder", true,
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "config");
+         ReadOnlyFolder(dir);
+     },
+     Place::UserFolder, true},
+    {"read_only_record_beside", true,
+     [](const fs::path& dir) {
+         Write(dir / "tobarin.ini", "[DATA]\r\nHIT=3\r\n");
+         fs::permissions(dir / "tobarin.ini", fs::perms::owner_read);
+     },
+     Place::UserFolder, true},
+    {"folder_named_like_the_record", false, [](const fs::path& dir) { fs::create_directory(dir / "tobarin.ini"); },
+     Place::UserFolder, true},
+    {"nowhere_writable", true,
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "config");
+         ReadOnlyFolder(dir / "config");
+         ReadOnlyFolder(dir);
+     },
+     Place::Beside, false},
+    {"nowhere_writable_with_a_folder_in_the_way", false,
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "tobarin.ini");
+         Write(dir / "config", "a file where the folder should be");
+     },
+     Place::Beside, false},
+};
+
+class IniPlace : public IniValues, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(IniPlace, RecordGoesWhereItCanBeWritten) {
+    const PlaceCase& c = GetParam();
+    if (c.asOrdinaryUser && !test_support::RunAsOrdinaryUser()) return;
+    if (c.arrange) c.arrange(dir);
+    const fs::path beside = dir / "tobarin.ini";
+    const fs::path user = dir / "config" / "tobarin" / "tobarin.ini";
+    const fs::path expected = c.place == Place::Beside ? beside : user;
+    const auto besideBefore = fs::is_regular_file(beside) ? std::optional(FileText()) : std::nullopt;
+    sim.answerMessageBox = [](const MessageBoxCall&) { return vbOK; };
+
+    EXPECT_EQ(mod_RGN_Proc::IniFilePath(), expected.string());
+    {
+        mod_RGN_Proc::IniWriteBatch batch;
+        WriteIniValue("DATA", "HIT", "4");
+        WriteIniValue("DATA", "MHIT", "8");
+        batch.commit();
+    }
+    WriteIniValue("DATA", "HIT", "5");
+
+    if (c.saved) {
+        EXPECT_EQ(ReadIniValue("DATA", "HIT"), "5");
+        EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "8");
+        std::ifstream in(expected, std::ios::binary);
+        EXPECT_TRUE(in.good()) << expected;
+        EXPECT_TRUE(sim.messageBoxes.empty());
+    } else {
+        ASSERT_EQ(sim.messageBoxes.size(), 1u) << "the player is told once";
+        EXPECT_EQ(sim.messageBoxes[0].text, "記録を保存できませんでした。\n" + expected.string());
+    }
+    if (c.place == Place::UserFolder) {
+        EXPECT_EQ(fs::is_regular_file(beside) ? std::optional(FileText()) : std::nullopt, besideBefore)
+            << "the file beside the executable is left as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, IniPlace, ::testing::ValuesIn(kPlaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniValues, WithoutXdgConfigHomeTheUserFolderIsInHome) {
+    ::unsetenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home != nullptr ? home : "";
+    ::setenv("HOME", dir.c_str(), 1);
+    EXPECT_EQ(mod_RGN_Proc::IniFileInUserFolder(), (dir / ".config" / "tobarin" / "tobarin.ini").string());
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
+    EXPECT_EQ(mod_RGN_Proc::IniFileInUserFolder(), (dir / ".config" / "tobarin" / "tobarin.ini").string());
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A huge file beside the executable is not read or copied: the record goes to the player's folder,
+// with one line on standard error, and the file stays as it was, holes and all.
+TEST_F(IniValues, AnOversizedFileIsLeftAsItIs) {
+    {
+        std::ofstream out(IniFile(), std::ios::binary);
+        out << "[DATA]\r\nHIT=3\r\n";
+    }
+    fs::resize_file(IniFile(), std::uintmax_t{1} << 30);
+    struct stat before {};
+    ASSERT_EQ(::stat(IniFile().c_str(), &before), 0);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadIniValue("DATA", "HIT"), "");
+    {
+        mod_RGN_Proc::IniWriteBatch batch;
+        WriteIniValue("DATA", "HIT", "4");
+        WriteIniValue("DATA", "MHIT", "4");
+        batch.commit();
+    }
+    EXPECT_EQ(ReadIniValue("DATA", "HIT"), "4");
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(IniFile().string()), std::string::npos) << said;
+    EXPECT_NE(said.find((dir / "config" / "tobarin" / "tobarin.ini").string()), std::string::npos) << said;
+    struct stat after {};
+    ASSERT_EQ(::stat(IniFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_blocks, before.st_blocks);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    std::ifstream user(dir / "config" / "tobarin" / "tobarin.ini", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(user), {}), "[DATA]\r\nHIT=4\r\nMHIT=4\r\n");
 }
 
 }  // namespace

@@ -50,13 +50,13 @@ int ReadNumber(const char* file, const char* key) {
     return value;
 }
 
-// What the game does after each hit: the current streak, then the best one. Runs until killed.
+// What the game does after each hit: the current streak and the best one, saved together. Runs
+// until killed.
 [[noreturn]] void SaveRecordsForever(const char* file) {
     const pid_t parent = ::getppid();
     for (int hit = ReadNumber(file, "HIT") + 1; ::getppid() == parent; ++hit) {
         const std::string text = std::to_string(hit);
-        WritePrivateProfileStringA("DATA", "HIT", text.c_str(), file);
-        WritePrivateProfileStringA("DATA", "MHIT", text.c_str(), file);
+        tobarin::WriteProfileStrings({{"DATA", "HIT", text}, {"DATA", "MHIT", text}}, file);
     }
     ::_exit(0);
 }
@@ -106,10 +106,8 @@ TEST(ProfileCrashTest, KilledWriterLeavesCompleteRecord) {
 
         Record now{};
         ASSERT_TRUE(ParseRecord(ReadBytes(file), now)) << "round " << round;
-        // HIT goes first, then MHIT with the same number: the best streak either stayed as it was
-        // or is the current one or one behind it, and nothing goes back.
-        EXPECT_TRUE(now.best == last.best || now.best == now.hit || now.best == now.hit - 1)
-            << now.hit << ' ' << now.best;
+        // Both keys change in one replace: the file never holds a new HIT with an old MHIT.
+        EXPECT_EQ(now.best, now.hit);
         EXPECT_LE(now.best, now.hit);
         EXPECT_GE(now.hit, last.hit);
         EXPECT_GE(now.best, last.best);
@@ -117,10 +115,14 @@ TEST(ProfileCrashTest, KilledWriterLeavesCompleteRecord) {
     }
     EXPECT_GT(last.hit, 0) << "no write ever finished; the kills came too early to test anything";
 
+    // A kill between creating the new file and renaming it leaves that file; the next save
+    // removes every such leftover.
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "tobarin.ini" || name.rfind("tobarin.ini.", 0) == 0) << name;
+        EXPECT_TRUE(name == "tobarin.ini" || name.rfind("tobarin.ini.saving-", 0) == 0) << name;
     }
+    ASSERT_TRUE(WritePrivateProfileStringA("DATA", "HIT", "0", file.c_str()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -4,21 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "AsOrdinaryUser.h"
+
 namespace fs = std::filesystem;
 using tobarin::GetPrivateProfileStringA;
+using tobarin::ProfileWrite;
 using tobarin::WritePrivateProfileStringA;
+using tobarin::WriteProfileStrings;
+using tobarin::test_support::RunAsOrdinaryUser;
 
 namespace {
 
@@ -290,7 +298,7 @@ TEST_F(ProfileTest, RefusesWhereNoFileCanBe) {
 }
 
 TEST_F(ProfileTest, RefusesWhereThePermissionsForbid) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    if (!RunAsOrdinaryUser()) return;
     const std::string before = "[DATA]\r\nHIT=3\r\n";
     WriteBytes(File(), before);
 
@@ -304,6 +312,199 @@ TEST_F(ProfileTest, RefusesWhereThePermissionsForbid) {
 
     EXPECT_EQ(ReadBytes(File()), before);
     EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"tobarin.ini"});
+}
+
+// ---- One save of the game's record (both keys at once) against what the file system throws at it
+
+std::string Utf16(const std::string& ascii, bool littleEndian) {
+    std::string out = littleEndian ? "\xff\xfe" : "\xfe\xff";
+    for (const char c : ascii) {
+        out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return out;
+}
+
+// Files the game named as its own new files, anywhere under dir.
+std::vector<std::string> Leftovers(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".saving-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+struct SaveCase {
+    const char* name;
+    std::optional<std::string> before;             // at dir/tobarin.ini (or where the link points)
+    std::function<void(const fs::path& dir)> arrange;  // run after the file is written
+    bool asOrdinaryUser;                           // the case needs permission bits to hold
+    rlim_t fileSizeLimit;                          // 0: none; else writes beyond it fail, as on a full disk
+    bool saved;
+    std::optional<std::string> after;              // read through dir/tobarin.ini
+};
+
+const SaveCase kSaveCases[] = {
+    {"both_keys_in_one_new_file", std::nullopt, nullptr, false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
+    {"both_keys_replaced", "[DATA]\r\nHIT=3\r\nMHIT=7\r\n", nullptr, false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
+    {"both_keys_added_to_other_sections", "[Z]\na=1", nullptr, false, 0, true, "[Z]\na=1\n[DATA]\nHIT=4\nMHIT=8\n"},
+    {"one_key_added_one_replaced", "[DATA]\nMHIT=7\n[Z]\n", nullptr, false, 0, true, "[DATA]\nMHIT=8\nHIT=4\n[Z]\n"},
+    {"unwritable_folder", "[DATA]\r\nHIT=3\r\nMHIT=7\r\n",
+     [](const fs::path& dir) { fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec); }, true, 0, false,
+     "[DATA]\r\nHIT=3\r\nMHIT=7\r\n"},
+    {"unwritable_folder_without_file", std::nullopt,
+     [](const fs::path& dir) { fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec); }, true, 0, false,
+     std::nullopt},
+    {"read_only_file_is_not_replaced", "[DATA]\r\nHIT=3\r\nMHIT=7\r\n",
+     [](const fs::path& dir) { fs::permissions(dir / "tobarin.ini", fs::perms::owner_read); }, true, 0, false,
+     "[DATA]\r\nHIT=3\r\nMHIT=7\r\n"},
+    {"full_disk_keeps_the_old_file", "[DATA]\r\nHIT=3\r\nMHIT=7\r\n", nullptr, false, 10, false,
+     "[DATA]\r\nHIT=3\r\nMHIT=7\r\n"},
+    {"full_disk_without_file", std::nullopt, nullptr, false, 10, false, std::nullopt},
+    {"folder_in_place_of_the_file", std::nullopt, [](const fs::path& dir) { fs::create_directory(dir / "tobarin.ini"); },
+     false, 0, false, std::nullopt},
+    {"symbolic_link_kept_and_its_target_replaced", "[DATA]\r\nHIT=3\r\nMHIT=7\r\n",
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "kept");
+         fs::rename(dir / "tobarin.ini", dir / "kept" / "record.ini");
+         fs::create_symlink(fs::path("kept") / "record.ini", dir / "tobarin.ini");
+     },
+     false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
+    {"utf16_little_endian_stays_so", Utf16("; r\r\n[DATA]\r\nHIT=3\r\nMHIT=7\r\n", true), nullptr, false, 0, true,
+     Utf16("; r\r\n[DATA]\r\nHIT=4\r\nMHIT=8\r\n", true)},
+    {"utf16_big_endian_stays_so", Utf16("[DATA]\nHIT=3\n", false), nullptr, false, 0, true,
+     Utf16("[DATA]\nHIT=4\nMHIT=8\n", false)},
+    {"utf16_keeps_other_characters", "\xff\xfe;\0\x18\x8a\x32\xd8\x00\xdc\x00\xd8\r\0\n\0"s, nullptr, false, 0, true,
+     "\xff\xfe;\0\x18\x8a\x32\xd8\x00\xdc\x00\xd8\r\0\n\0"s + Utf16("[DATA]\r\nHIT=4\r\nMHIT=8\r\n", true).substr(2)},
+    {"leftovers_of_interrupted_saves_removed", "[DATA]\r\nHIT=3\r\n",
+     [](const fs::path& dir) {
+         for (const char* name : {"tobarin.ini.saving-Ab3xYz", "tobarin.ini.saving-000000", "tobarin.ini.saving-12",
+                                  "tobarin.ini.backup", "other.ini.saving-Ab3xYz"}) {
+             WriteBytes(dir / name, "x");
+         }
+     },
+     false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
+};
+
+class ProfileSaveTest : public ProfileTest, public testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ProfileSaveTest, SavesTheRecordWhole) {
+    const SaveCase& c = GetParam();
+    if (c.asOrdinaryUser && !RunAsOrdinaryUser()) return;
+    if (c.before) WriteBytes(File(), *c.before);
+    if (c.arrange) c.arrange(dir_.path());
+    const auto linkBefore = fs::is_symlink(File()) ? std::optional(fs::read_symlink(File())) : std::nullopt;
+
+    rlimit oldLimit {};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.fileSizeLimit > 0) {
+        rlimit limit = oldLimit;
+        limit.rlim_cur = c.fileSizeLimit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    const bool saved = WriteProfileStrings({{"DATA", "HIT", "4"}, {"DATA", "MHIT", "8"}}, File().c_str());
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldSignal);
+
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(fs::is_regular_file(File()) ? ReadBytes(File()) : std::nullopt, c.after);
+    if (c.after && c.saved) {
+        EXPECT_EQ(Read(File(), "DATA", "HIT"), "4");
+        EXPECT_EQ(Read(File(), "DATA", "MHIT"), "8");
+    }
+    if (linkBefore) {
+        ASSERT_TRUE(fs::is_symlink(File())) << "the link was replaced by a file";
+        EXPECT_EQ(fs::read_symlink(File()), *linkBefore);
+    }
+    fs::permissions(dir_.path(), fs::perms::owner_all);
+    std::vector<std::string> leftovers = Leftovers(dir_.path());
+    if (std::string(c.name) == "leftovers_of_interrupted_saves_removed") {
+        EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"other.ini.saving-Ab3xYz", "tobarin.ini",
+                                                                  "tobarin.ini.backup", "tobarin.ini.saving-12"}));
+    } else {
+        EXPECT_EQ(leftovers, std::vector<std::string>{}) << "a new file was left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ProfileSaveTest, testing::ValuesIn(kSaveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileTest, ReadsUtf16AsText) {
+    WriteBytes(File(), Utf16("[DATA]\r\nHIT= 3 \r\nMHIT=\"7\"\r\n", true));
+    EXPECT_EQ(Read(File(), "DATA", "HIT"), "3");
+    EXPECT_EQ(Read(File(), "DATA", "MHIT"), "7");
+    WriteBytes(File(), Utf16("[DATA]\nHIT=5\n", false));
+    EXPECT_EQ(Read(File(), "DATA", "HIT"), "5");
+    WriteBytes(File(), "\xff\xfe\x3b\x00\x0a"s);  // an odd byte at the end
+    EXPECT_EQ(Read(File(), "DATA", "HIT"), "dflt");
+}
+
+struct BatchCase {
+    const char* name;
+    std::optional<std::string> before;
+    std::vector<ProfileWrite> writes;
+    std::optional<std::string> after;
+};
+
+const std::vector<BatchCase> kBatchCases = {
+    {"last_write_of_a_key_wins", std::nullopt, {{"DATA", "HIT", "1"}, {"data", " hit", "2"}}, "[DATA]\r\nHIT=2\r\n"},
+    {"sections_in_order_of_first_write", "x=1",
+     {{"A", "k", "1"}, {"B", "k", "2"}, {"A", "j", "3"}},
+     "x=1\r\n[A]\r\nk=1\r\nj=3\r\n[B]\r\nk=2\r\n"},
+    {"remove_and_add_in_one_section", "[DATA]\nHIT=3\nX=1\n",
+     {{"DATA", "HIT", std::nullopt}, {"DATA", "MHIT", "5"}},
+     "[DATA]\nX=1\nMHIT=5\n"},
+    {"nothing_to_change_writes_nothing", std::nullopt, {{"DATA", "HIT", std::nullopt}}, std::nullopt},
+};
+
+class ProfileBatchTest : public ProfileTest, public testing::WithParamInterface<BatchCase> {};
+
+TEST_P(ProfileBatchTest, MakesAllWritesAtOnce) {
+    if (GetParam().before) WriteBytes(File(), *GetParam().before);
+    ASSERT_TRUE(WriteProfileStrings(GetParam().writes, File().c_str()));
+    EXPECT_EQ(ReadBytes(File()), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ProfileBatchTest, testing::ValuesIn(kBatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileTest, BatchWithABadNameWritesNothing) {
+    const std::string before = "[DATA]\r\nHIT=3\r\n";
+    WriteBytes(File(), before);
+    EXPECT_FALSE(WriteProfileStrings({{"DATA", "HIT", "4"}, {"DATA", "M=HIT", "5"}}, File().c_str()));
+    EXPECT_EQ(ReadBytes(File()), before);
+}
+
+// Programs that save the same file at the same moment each keep their change: every writer
+// changes a key of its own many times, and in the end every key holds its writer's last value.
+TEST_F(ProfileTest, WritersAtOnceKeepEachOthersChanges) {
+    constexpr int kWriters = 4;
+    constexpr int kSaves = 60;
+    ASSERT_TRUE(WritePrivateProfileStringA("DATA", "HIT", "0", File().c_str()));
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string key = "K" + std::to_string(w);
+            bool ok = true;
+            for (int i = 1; i <= kSaves; ++i) {
+                ok = WritePrivateProfileStringA("DATA", key.c_str(), std::to_string(i).c_str(), File().c_str()) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        EXPECT_EQ(Read(File(), "DATA", ("K" + std::to_string(w)).c_str()), std::to_string(kSaves)) << w;
+    }
+    EXPECT_EQ(Read(File(), "DATA", "HIT"), "0");
 }
 
 TEST_F(ProfileTest, KeepsPermissionBits) {

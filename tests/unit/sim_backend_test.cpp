@@ -79,9 +79,12 @@ protected:
     RecordingSink sink;
 };
 
-// ---- Window under a point ----------------------------------------------------------------
+// ---- Windows in a tree ----------------------------------------------------------------------
+// The window under a point, the parent walk, stacking, the foreground, clicks, timers, the
+// pointer and Print Screen as every backend keeps them: tests/contract. Here: what only the sim
+// does or shows.
 
-// A desktop with every feature the hit test must honour, each window named for the table.
+// A desktop of nested windows, each named.
 class SceneTest : public SimTest {
 protected:
     SceneTest() {
@@ -117,55 +120,7 @@ protected:
     std::map<std::string, HWND> names;
 };
 
-TEST_F(SceneTest, WindowFromPointFindsTheDeepestVisibleWindow) {
-    struct Case {
-        PixelPoint p;
-        const char* expected;
-        const char* why;
-    };
-    const Case cases[] = {
-        {{5, 5}, "-", "a hidden window is not there"},
-        {{120, 100}, "ring", "top-left edge of the ring is inside"},
-        {{299, 299}, "later", "a later window covers the ring's corner"},
-        {{200, 200}, "under", "through the ring's hole"},
-        {{220, 200}, "ring", "just right of the hole"},
-        {{219, 200}, "under", "last pixel of the hole"},
-        {{179, 179}, "high", "a child beside the hole"},
-        {{180, 180}, "under", "a child does not cover its parent's hole"},
-        {{390, 390}, "foreign", "foreign topmost window over a game window"},
-        {{379, 379}, "later", "just beside the foreign window"},
-        {{115, 115}, "low", "a child"},
-        {{145, 145}, "grandchild", "the deepest window"},
-        {{155, 155}, "high", "the later sibling above the earlier"},
-        {{139, 139}, "low", "part of the earlier sibling not covered"},
-        {{115, 235}, "ring", "left half of a shaped child is not in it"},
-        {{135, 235}, "half", "right half of the shaped child"},
-        {{290, 110}, "edge", "the part of a child inside its parent"},
-        {{310, 110}, "-", "the part of a child outside its parent"},
-        {{240, 240}, "ring", "a hidden child leaves its parent"},
-        {{560, 560}, "topmost", "topmost stays above a window shown later"},
-        {{620, 620}, "later2", "the later window outside the topmost one"},
-        {{-1, 0}, "-", "left of the screen"},
-        {{1000, 700}, "-", "desktop"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(sim.windowFromPoint(c.p), names.at(c.expected)) << c.why << " at " << c.p.x << "," << c.p.y;
-}
-
-TEST_F(SceneTest, HidingAndDestroyingWindowsChangesWhatIsUnderThePoint) {
-    sim.setWindowVisible(names["later"], false);
-    EXPECT_EQ(sim.windowFromPoint({299, 299}), names["ring"]);
-    sim.setWindowShape(names["ring"], nullptr);
-    EXPECT_EQ(sim.windowFromPoint({200, 200}), names["ring"]) << "no shape: the hole is gone";
-    sim.destroyWindow(names["ring"]);
-    EXPECT_EQ(sim.windowFromPoint({200, 200}), names["under"]);
-    EXPECT_EQ(sim.windowFromPoint({145, 145}), 0);
-}
-
 TEST_F(SceneTest, ParentsAndTopLevels) {
-    EXPECT_EQ(sim.parentOf(names["grandchild"]), names["high"]);
-    EXPECT_EQ(sim.parentOf(names["high"]), names["ring"]);
-    EXPECT_EQ(sim.parentOf(names["ring"]), 0);
     EXPECT_EQ(sim.parentOf(0), 0);
     EXPECT_EQ(sim.topLevelOf(names["grandchild"]), names["ring"]);
     EXPECT_EQ(sim.topLevelOf(names["ring"]), names["ring"]);
@@ -272,33 +227,13 @@ TEST_F(SimTest, RefusedShapeChangesNothing) {
 
 // ---- Input routing -------------------------------------------------------------------------
 
-TEST_F(SimTest, ClicksReachTheWindowUnderThePointInItsClientCoordinates) {
+TEST_F(SimTest, ClicksCarryTheShiftStateAndSkipForeignChildren) {
     const HWND top = topLevel({100, 50, 400, 350});
-    const HWND kid = child(top, {20, 30, 120, 130});
-    const HWND grandkid = child(kid, {5, 7, 25, 27});
-    sim.addForeignWindow({300, 300, 350, 350});
     sim.addForeignWindow({0, 0, 20, 20}, top);  // screen 100..120, 50..70
-    struct Case {
-        PixelPoint p;
-        HWND window;  // 0: no event
-        int x, y;
-    };
-    const Case cases[] = {
-        {{130, 60}, top, 30, 10},     {{399, 349}, top, 299, 299},  // top-level, to its last pixel
-        {{150, 150}, kid, 30, 70},    {{126, 88}, grandkid, 1, 1},  // offsets of all parents added
-        {{310, 310}, 0, 0, 0},        {{105, 55}, 0, 0, 0},         // foreign top-level and child
-        {{50, 50}, 0, 0, 0},                                        // desktop
-    };
-    for (const Case& c : cases) {
-        sink.events.clear();
-        sim.click(c.p, vbRightButton, 2);
-        EXPECT_EQ(sim.cursorPos(), c.p);
-        if (c.window)
-            EXPECT_EQ(sink.events, (std::vector<Event>{{"down", c.window, vbRightButton, 2, c.x, c.y}}))
-                << c.p.x << "," << c.p.y;
-        else
-            EXPECT_TRUE(sink.events.empty()) << c.p.x << "," << c.p.y;
-    }
+    sim.click({130, 60}, vbRightButton, 2);
+    sim.click({105, 55}, vbLeftButton, 1);  // another program's child in our window: not ours
+    EXPECT_EQ(sink.events, (std::vector<Event>{{"down", top, vbRightButton, 2, 30, 10}}));
+    EXPECT_EQ(sim.cursorPos(), (PixelPoint{105, 55}));
 }
 
 TEST_F(SimTest, CloseRequestsAndKeysGoToTheGivenWindow) {
@@ -327,50 +262,6 @@ protected:
     std::uint32_t at(int x, int y) { return sim.clipboardBitmap()->at(x, y); }
     static constexpr std::uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
 };
-
-TEST_F(PrintScreenTest, ComposesVisibleWindowsThroughTheirShapes) {
-    const HWND below = painted({0, 0, 20, 20}, kRed);
-    const HWND above = painted({10, 10, 30, 30}, kGreen);
-    // A hole in the upper window: the lower one shows through it.
-    const Rect frame[] = {{0, 0, 20, 2}, {0, 2, 2, 18}, {18, 2, 20, 18}, {0, 18, 20, 20}};
-    const Region ring = Region::fromRects(frame);
-    sim.setWindowShape(above, &ring);
-    // A child sticking out of its parent is cut at the parent's edge and by the parent's shape.
-    painted({15, -5, 25, 5}, kBlue, above);
-    painted({0, 0, 5, 5}, kBlue, below);
-    const HWND hidden = painted({30, 0, 40, 10}, kBlue);
-    sim.setWindowVisible(hidden, false);
-    // Transparent pixels still show opaque on the screen.
-    painted({35, 25, 40, 30}, 0x00123456u);
-
-    sim.pressPrintScreen();
-    ASSERT_TRUE(sim.clipboardBitmap());
-    EXPECT_EQ(sim.clipboardBitmap()->width, 40);
-    EXPECT_EQ(sim.clipboardBitmap()->height, 30);
-    struct Case {
-        int x, y;
-        std::uint32_t pixel;
-        const char* why;
-    };
-    const std::uint32_t desktop = 0xFF008080u;
-    const Case cases[] = {
-        {2, 2, kBlue, "child of the lower window"},
-        {7, 7, kRed, "lower window"},
-        {11, 11, kGreen, "upper window's frame"},
-        {11, 25, kGreen, "upper window's frame"},
-        {15, 15, kRed, "lower window through the hole"},
-        {25, 25, desktop, "desktop through the hole"},
-        {26, 11, kBlue, "child over the frame's top"},
-        {28, 13, kBlue, "child over the frame's right side"},
-        {26, 13, desktop, "child cut by its parent's hole"},
-        {26, 9, desktop, "child above its parent's client area"},
-        {31, 11, desktop, "child right of its parent's client area"},
-        {35, 5, desktop, "hidden window"},
-        {36, 26, 0xFF123456u, "transparent pixels show opaque"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.pixel) << c.why << " at " << c.x << "," << c.y;
-    EXPECT_EQ(sim.printScreenCount, 1);
-}
 
 TEST_F(PrintScreenTest, AWindowThatPresentedNothingShowsUnpainted) {
     topLevel({0, 0, 10, 10});

@@ -1,59 +1,58 @@
-// The profile-string functions over a settings file on a POSIX file system.
+// The profile-string functions over a settings file, on any file system the file operations of
+// ProfileFiles.h stand for.
 //
 // Reading streams the file and keeps no more of it than a fixed chunk, whatever its size or
 // content. A value's blanks at both ends are dropped (a CR left before the line end counts as
 // one), then one pair of double quotes around it. Only regular files are read; anything else
 // at the path reads as a missing file.
 //
-// Writing changes one line or adds lines and copies every other byte as it was. A new line
-// takes the line-end style of the file's first line end; a file without one gets CR LF, the
-// style of files the Windows functions write, so that the file moves freely between systems.
-// A value is cut at its first CR or LF (it has to fit on one line). A value that would not
-// read back as written, because of blanks at its ends or a pair of quotes around it, is
-// stored inside one more pair of quotes. A null value removes the key, as with the Windows
-// function. Names that the line grammar could not read back (a key with '=' or starting with
-// '[' or ';', a section with ']', either with a line end) are refused.
+// Writing changes lines or adds lines and copies every other byte as it was. A new line takes
+// the line-end style of the file's first line end; a file without one gets CR LF, the style of
+// files the Windows functions write, so that the file moves freely between systems. A value is
+// cut at its first CR or LF (it has to fit on one line). A value that would not read back as
+// written, because of blanks at its ends or a pair of quotes around it, is stored inside one
+// more pair of quotes. A null value removes the key, as with the Windows function. Names that
+// the line grammar could not read back (a key with '=' or starting with '[' or ';', a section
+// with ']', either with a line end) are refused.
 #include "platform/profile/Profile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/profile/ProfileByteReader.h"
+#include "platform/profile/ProfileEncoding.h"
+#include "platform/profile/ProfileFiles.h"
 #include "platform/profile/ProfileReplace.h"
 #include "platform/profile/ProfileScanner.h"
+#include "platform/profile/ProfileSource.h"
 
 namespace tobarin {
 
 namespace {
 
-// An open settings file, closed on scope exit. fd is -1 when there is none.
-struct OpenedFile {
-    int fd = -1;
-    int error = 0;
-    OpenedFile(const OpenedFile&) = delete;
-    OpenedFile& operator=(const OpenedFile&) = delete;
-    explicit OpenedFile(const char* path) {
-        // Non-blocking, so that a FIFO at the path does not hang the open.
-        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            error = errno;
-            return;
+namespace files = profile_files;
+
+// An open settings file and its text as the line grammar reads it.
+struct OpenedProfile {
+    files::File file;
+    files::FileError error = files::FileError::None;
+    ProfileEncoding encoding = ProfileEncoding::Bytes;
+    std::string decoded;  // the text of a UTF-16 file
+    std::unique_ptr<ProfileSource> source;
+    bool unreadable = false;  // a UTF-16 file whose text could not be read
+
+    OpenedProfile(const std::string& path, bool forWriting) {
+        file = files::File::open(path, forWriting, error);
+        encoding = file.isOpen() ? DetectProfileEncoding(file) : ProfileEncoding::Bytes;
+        if (encoding == ProfileEncoding::Bytes) {
+            source = std::make_unique<FileSource>(file);
+        } else {
+            unreadable = !DecodeUtf16Profile(file, encoding, decoded);
+            source = std::make_unique<TextSource>(decoded);
         }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~OpenedFile() {
-        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -70,12 +69,12 @@ std::uint32_t CopyDefault(const char* defaultValue, char* buffer, std::uint32_t 
 // buffer, keeping the first size - 1 bytes of the trimmed, unquoted value.
 std::uint32_t CopyValue(ProfileByteReader& in, char* buffer, std::uint32_t size) {
     const std::uint64_t room = size - 1;
-    const bool quoted = in.Peek() == '"';
-    if (quoted) in.Get();
+    const bool quoted = in.peek() == '"';
+    if (quoted) in.get();
     std::uint64_t length = 0;        // bytes of the line after the opening quote
     std::uint64_t trimmedLength = 0; // up to and including the last non-blank byte
     int last = ProfileByteReader::kEnd;
-    for (int c = in.Get(); c != ProfileByteReader::kEnd && c != '\n'; c = in.Get()) {
+    for (int c = in.get(); c != ProfileByteReader::kEnd && c != '\n'; c = in.get()) {
         if (length < room) buffer[length] = static_cast<char>(c);
         ++length;
         if (!IsProfileBlank(c) && c != '\r') {
@@ -113,65 +112,120 @@ std::string EncodeValue(const char* value) {
     return needsQuotes ? '"' + std::string(text) + '"' : std::string(text);
 }
 
+
+// The edits that make the writes of one section, all of them to one old text; the new lines of
+// keys that are missing go in one edit after the section's last line or, when the section is
+// missing too, into endInsert, which goes at endOffset. False when the text cannot be read.
+bool EditSection(const ProfileSource& text, std::string_view sectionName, const std::vector<ProfileWrite>& writes,
+                 std::vector<ProfileEdit>& edits, std::string& endInsert, std::uint64_t& endOffset) {
+    std::string newLines;
+    bool sectionFound = false;
+    bool insertAfterUnterminated = false;
+    std::uint64_t insertAt = 0;
+    std::string eol = "\r\n";
+    std::uint64_t end = 0;
+    int lastByte = ProfileByteReader::kEnd;
+    for (const ProfileWrite& write : writes) {
+        const std::string_view keyName = TrimProfileBlanks(write.key);
+        ProfileByteReader in(text);
+        ProfileScanner scanner(in, sectionName, keyName);
+        const bool found = scanner.findKey();
+        if (found) {
+            const std::uint64_t valueStart = in.offset();
+            const ProfileByteReader::LineEnd lineEnd = in.skipLine();
+            if (write.value) {
+                edits.push_back({valueStart, lineEnd.contentEnd, EncodeValue(write.value->c_str())});
+            } else {
+                edits.push_back({scanner.keyLineStart(), in.offset(), {}});
+            }
+        }
+        if (in.failed()) return false;
+        if (found || !write.value) continue;
+        newLines += std::string(keyName) + '=' + EncodeValue(write.value->c_str());
+        newLines += '\n';  // the line end is put in below, once the file's style is known
+        eol = in.sawLineFeed() && !in.firstLineEndIsCrLf() ? "\n" : "\r\n";
+        sectionFound = scanner.sectionFound();
+        insertAt = scanner.insertAt();
+        insertAfterUnterminated = scanner.insertAfterUnterminatedLine();
+        end = in.offset();
+        lastByte = in.lastByte();
+    }
+    if (newLines.empty()) return true;
+    std::string lines;
+    for (const char c : newLines) {
+        if (c == '\n') lines += eol;
+        else lines.push_back(c);
+    }
+    if (sectionFound) {
+        edits.push_back({insertAt, insertAt, (insertAfterUnterminated ? eol : std::string()) + lines});
+    } else {
+        // Only the first new section after a last line without its line end needs one first.
+        const bool needsLineEnd = endInsert.empty() && end > 0 && lastByte != '\n';
+        endInsert += (needsLineEnd ? eol : std::string()) + '[' + std::string(sectionName) + ']' + eol + lines;
+        endOffset = end;  // a scan that misses the section reads to the end
+    }
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                        char* buffer, std::uint32_t size, const char* fileName) {
     if (buffer == nullptr || size == 0) return 0;
     if (section != nullptr && key != nullptr && fileName != nullptr) {
-        OpenedFile file(fileName);
-        if (file.fd >= 0) {
-            ProfileByteReader in(file.fd);
+        OpenedProfile file(fileName, false);
+        if (file.file.isOpen() && !file.unreadable) {
+            ProfileByteReader in(*file.source);
             ProfileScanner scanner(in, TrimProfileBlanks(section), TrimProfileBlanks(key));
-            if (scanner.FindKey()) return CopyValue(in, buffer, size);
+            if (scanner.findKey()) return CopyValue(in, buffer, size);
         }
     }
     return CopyDefault(defaultValue, buffer, size);
 }
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName) {
-    if (section == nullptr || key == nullptr || fileName == nullptr) return false;
-    const std::string_view sectionName = TrimProfileBlanks(section);
-    const std::string_view keyName = TrimProfileBlanks(key);
-    if (!ValidSection(sectionName) || !ValidKey(keyName)) return false;
+    if (section == nullptr || key == nullptr) return false;
+    ProfileWrite write{section, key, std::nullopt};
+    if (value != nullptr) write.value = value;
+    return WriteProfileStrings({write}, fileName);
+}
 
-    OpenedFile file(fileName);
-    if (file.fd < 0 && file.error != ENOENT) return false;
-
-    const std::string keyLine = value != nullptr ? std::string(keyName) + '=' + EncodeValue(value) : std::string();
-    ProfileEdit edit;
-    if (file.fd < 0) {
-        if (value == nullptr) return true;
-        edit.insert = '[' + std::string(sectionName) + "]\r\n" + keyLine + "\r\n";
-        return ReplaceProfileFile(fileName, -1, edit);
+bool WriteProfileStrings(const std::vector<ProfileWrite>& writes, const char* fileName) {
+    if (fileName == nullptr) return false;
+    // The writes by section in the order of first mention, each key once with its last value.
+    std::vector<std::pair<std::string_view, std::vector<ProfileWrite>>> sections;
+    for (const ProfileWrite& write : writes) {
+        const std::string_view sectionName = TrimProfileBlanks(write.section);
+        const std::string_view keyName = TrimProfileBlanks(write.key);
+        if (!ValidSection(sectionName) || !ValidKey(keyName)) return false;
+        auto section = std::find_if(sections.begin(), sections.end(),
+                                    [&](const auto& s) { return EqualIgnoringAsciiCase(s.first, sectionName); });
+        if (section == sections.end()) section = sections.insert(sections.end(), {sectionName, {}});
+        auto& keys = section->second;
+        const auto same = std::find_if(keys.begin(), keys.end(), [&](const ProfileWrite& w) {
+            return EqualIgnoringAsciiCase(TrimProfileBlanks(w.key), keyName);
+        });
+        // A key keeps the spelling of its first write, as a second write into the file would.
+        if (same != keys.end()) same->value = write.value;
+        else keys.push_back(write);
     }
 
-    ProfileByteReader in(file.fd);
-    ProfileScanner scanner(in, sectionName, keyName);
-    const bool found = scanner.FindKey();
-    if (found) {
-        const std::uint64_t valueStart = in.Offset();
-        const ProfileByteReader::LineEnd end = in.SkipLine();
-        if (value != nullptr) {
-            edit = {valueStart, end.contentEnd, EncodeValue(value)};
-        } else {
-            edit = {scanner.KeyLineStart(), in.Offset(), {}};
-        }
+    const std::string target = profile_files::resolveLinks(fileName);
+    const profile_files::WriteLock lock(target);
+    profile_files::removeLeftovers(target);
+    OpenedProfile file(target, true);
+    if (!file.file.isOpen() && file.error != files::FileError::NotFound) return false;
+    if (file.unreadable) return false;
+
+    std::vector<ProfileEdit> edits;
+    std::string endInsert;
+    std::uint64_t endOffset = 0;
+    for (const auto& [sectionName, keys] : sections) {
+        if (!EditSection(*file.source, sectionName, keys, edits, endInsert, endOffset)) return false;
     }
-    if (in.Failed()) return false;
-    if (!found) {
-        if (value == nullptr) return true;
-        const std::string eol = in.SawLineFeed() && !in.FirstLineEndIsCrLf() ? "\n" : "\r\n";
-        if (scanner.SectionFound()) {
-            const std::string lead = scanner.InsertAfterUnterminatedLine() ? eol : std::string();
-            edit = {scanner.InsertAt(), scanner.InsertAt(), lead + keyLine + eol};
-        } else {
-            const std::uint64_t end = in.Offset();
-            const std::string lead = end > 0 && in.LastByte() != '\n' ? eol : std::string();
-            edit = {end, end, lead + '[' + std::string(sectionName) + ']' + eol + keyLine + eol};
-        }
-    }
-    return ReplaceProfileFile(fileName, file.fd, edit);
+    if (!endInsert.empty()) edits.push_back({endOffset, endOffset, endInsert});
+    if (edits.empty()) return true;
+    return ReplaceProfileFile(target, file.file, *file.source, file.encoding, std::move(edits));
 }
 
 }  // namespace tobarin

@@ -1,28 +1,23 @@
 #include "platform/profile/ProfileByteReader.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace tobarin {
 
-bool ProfileByteReader::Fill() {
+bool ProfileByteReader::fill() {
     if (len_ > 0) lastOfPreviousChunk_ = buffer_[len_ - 1];
     chunkStart_ += len_;
     pos_ = 0;
     len_ = 0;
-    ssize_t n;
-    do {
-        n = ::read(fd_, buffer_.get(), kChunk);
-    } while (n < 0 && errno == EINTR);
+    const std::int64_t n = source_.readAt(chunkStart_, buffer_.get(), kChunk);
     if (n < 0) failed_ = true;
     if (n <= 0) return false;
     len_ = static_cast<std::size_t>(n);
-    if (!firstLineFeedSeen_) NoteFirstLineFeed();
+    if (!firstLineFeedSeen_) noteFirstLineFeed();
     return true;
 }
 
-void ProfileByteReader::NoteFirstLineFeed() {
+void ProfileByteReader::noteFirstLineFeed() {
     const void* lf = std::memchr(buffer_.get(), '\n', len_);
     if (lf == nullptr) return;
     const std::size_t i = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - buffer_.get());
@@ -31,13 +26,13 @@ void ProfileByteReader::NoteFirstLineFeed() {
     firstLineEndCrLf_ = before == '\r';
 }
 
-int ProfileByteReader::LastByte() const {
+int ProfileByteReader::lastByte() const {
     return pos_ > 0 ? buffer_[pos_ - 1] : lastOfPreviousChunk_;
 }
 
-ProfileByteReader::LineEnd ProfileByteReader::SkipLine() {
+ProfileByteReader::LineEnd ProfileByteReader::skipLine() {
     for (;;) {
-        if (pos_ == len_ && !Fill()) return {false, Offset()};
+        if (pos_ == len_ && !fill()) return {false, offset()};
         const void* lf = std::memchr(buffer_.get() + pos_, '\n', len_ - pos_);
         if (lf == nullptr) {
             pos_ = len_;

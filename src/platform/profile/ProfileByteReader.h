@@ -6,53 +6,55 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/profile/ProfileSource.h"
+
 namespace tobarin {
 
 class ProfileByteReader {
 public:
     static constexpr int kEnd = -1;
 
-    // Reads from an open descriptor positioned at the start of the file; does not own it.
-    explicit ProfileByteReader(int fd) : fd_(fd), buffer_(new unsigned char[kChunk]) {}
+    // Reads source from its start; does not own it.
+    explicit ProfileByteReader(const ProfileSource& source) : source_(source), buffer_(new unsigned char[kChunk]) {}
     ProfileByteReader(const ProfileByteReader&) = delete;
     ProfileByteReader& operator=(const ProfileByteReader&) = delete;
 
     // The next byte (0..255) without consuming it, or kEnd at the end of the file or on a
     // read error (a file that cannot be read further reads as ending there).
-    int Peek() {
-        if (pos_ == len_ && !Fill()) return kEnd;
+    int peek() {
+        if (pos_ == len_ && !fill()) return kEnd;
         return buffer_[pos_];
     }
-    int Get() {
-        const int c = Peek();
+    int get() {
+        const int c = peek();
         if (c != kEnd) ++pos_;
         return c;
     }
 
     // Offset of the next byte from the start of the file.
-    std::uint64_t Offset() const { return chunkStart_ + pos_; }
+    std::uint64_t offset() const { return chunkStart_ + pos_; }
 
     struct LineEnd {
         bool hitLineFeed;            // false: the line ran to the end of the file
         std::uint64_t contentEnd;    // offset where the line's text stops (before CR LF / LF)
     };
     // Consumes the rest of the current line including its line feed.
-    LineEnd SkipLine();
+    LineEnd skipLine();
 
     // The first line end of the file, once the reader has seen it.
-    bool SawLineFeed() const { return firstLineFeedSeen_; }
-    bool FirstLineEndIsCrLf() const { return firstLineEndCrLf_; }
+    bool sawLineFeed() const { return firstLineFeedSeen_; }
+    bool firstLineEndIsCrLf() const { return firstLineEndCrLf_; }
     // The last byte consumed so far, or kEnd before the first one.
-    int LastByte() const;
+    int lastByte() const;
     // True once a read failed other than by reaching the end: what was read is incomplete.
-    bool Failed() const { return failed_; }
+    bool failed() const { return failed_; }
 
 private:
-    bool Fill();
-    void NoteFirstLineFeed();
+    bool fill();
+    void noteFirstLineFeed();
 
     static constexpr std::size_t kChunk = 64 * 1024;
-    int fd_;
+    const ProfileSource& source_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;

@@ -8,6 +8,8 @@ constexpr int kEnd = ProfileByteReader::kEnd;
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+}  // namespace
+
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -16,25 +18,23 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace
-
 std::string_view TrimProfileBlanks(std::string_view text) {
     while (!text.empty() && IsProfileBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsProfileBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
-void ProfileScanner::SkipBlanks() {
-    while (IsProfileBlank(in_.Peek())) in_.Get();
+void ProfileScanner::skipBlanks() {
+    while (IsProfileBlank(in_.peek())) in_.get();
 }
 
-void ProfileScanner::NoteContentLine(bool hitLineFeed) {
+void ProfileScanner::noteContentLine(bool hitLineFeed) {
     if (!inSection_) return;
-    insertAt_ = in_.Offset();
+    insertAt_ = in_.offset();
     insertAfterUnterminated_ = !hitLineFeed;
 }
 
-ProfileScanner::Stop ProfileScanner::ReadName(int terminator, std::string_view target, bool& matched) {
+ProfileScanner::Stop ProfileScanner::readName(int terminator, std::string_view target, bool& matched) {
     // Blanks inside the name are held back until a later byte shows they are not trailing;
     // a name that outgrows target cannot match, so nothing beyond that length is kept.
     name_.clear();
@@ -42,7 +42,7 @@ ProfileScanner::Stop ProfileScanner::ReadName(int terminator, std::string_view t
     bool tooLong = false;
     bool blanksOverflow = false;  // more held-back blanks than target has room for
     for (;;) {
-        const int c = in_.Get();
+        const int c = in_.get();
         if (c == kEnd || c == '\n' || c == terminator) {
             matched = !tooLong && EqualIgnoringAsciiCase(name_, target);
             if (c == kEnd) return Stop::End;
@@ -65,55 +65,55 @@ ProfileScanner::Stop ProfileScanner::ReadName(int terminator, std::string_view t
     }
 }
 
-bool ProfileScanner::FindKey() {
+bool ProfileScanner::findKey() {
     for (;;) {
-        const std::uint64_t lineStart = in_.Offset();
-        SkipBlanks();
-        const int c = in_.Peek();
+        const std::uint64_t lineStart = in_.offset();
+        skipBlanks();
+        const int c = in_.peek();
         if (c == kEnd) return false;
         if (c == '\n' || c == '\r') {
-            in_.Get();
-            const int next = in_.Peek();
+            in_.get();
+            const int next = in_.peek();
             if (c == '\n') continue;
             if (next == '\n' || next == kEnd) {
-                in_.SkipLine();
+                in_.skipLine();
                 continue;
             }
-            NoteContentLine(in_.SkipLine().hitLineFeed);
+            noteContentLine(in_.skipLine().hitLineFeed);
             continue;
         }
         if (c == '[') {
-            in_.Get();
-            SkipBlanks();
+            in_.get();
+            skipBlanks();
             bool matched = false;
-            const Stop stop = ReadName(']', section_, matched);
+            const Stop stop = readName(']', section_, matched);
             if (stop != Stop::Terminator) {
-                NoteContentLine(stop == Stop::LineFeed);
+                noteContentLine(stop == Stop::LineFeed);
                 continue;
             }
-            const bool hitLineFeed = in_.SkipLine().hitLineFeed;
+            const bool hitLineFeed = in_.skipLine().hitLineFeed;
             if (inSection_) {
                 inSection_ = false;
                 return false;
             }
             if (matched && !sectionFound_) {
                 sectionFound_ = inSection_ = true;
-                NoteContentLine(hitLineFeed);
+                noteContentLine(hitLineFeed);
             }
             continue;
         }
         if (c == ';' || !inSection_) {
-            NoteContentLine(in_.SkipLine().hitLineFeed);
+            noteContentLine(in_.skipLine().hitLineFeed);
             continue;
         }
         bool matched = false;
-        const Stop stop = ReadName('=', key_, matched);
+        const Stop stop = readName('=', key_, matched);
         if (stop == Stop::Terminator && matched) {
-            SkipBlanks();
+            skipBlanks();
             keyLineStart_ = lineStart;
             return true;
         }
-        NoteContentLine(stop == Stop::Terminator ? in_.SkipLine().hitLineFeed : stop == Stop::LineFeed);
+        noteContentLine(stop == Stop::Terminator ? in_.skipLine().hitLineFeed : stop == Stop::LineFeed);
     }
 }
 

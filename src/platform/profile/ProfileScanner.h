@@ -20,6 +20,9 @@ namespace tobarin {
 
 constexpr bool IsProfileBlank(int c) { return c == ' ' || c == '\t'; }
 
+// Whether two names are the same apart from ASCII letter case.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The text without blanks at either end.
 std::string_view TrimProfileBlanks(std::string_view text);
 
@@ -33,25 +36,25 @@ public:
     // reader at the first non-blank byte after '='. Returns false at the next section header
     // after the matching section (the reader just past that header line) or at the end of the
     // file.
-    bool FindKey();
+    bool findKey();
 
-    bool SectionFound() const { return sectionFound_; }
+    bool sectionFound() const { return sectionFound_; }
     // Offset just after the matching section's last non-empty line (its header when it has
     // none), and whether that line ran to the end of the file without a line end.
-    std::uint64_t InsertAt() const { return insertAt_; }
-    bool InsertAfterUnterminatedLine() const { return insertAfterUnterminated_; }
-    // Offset of the first byte of the line FindKey found.
-    std::uint64_t KeyLineStart() const { return keyLineStart_; }
+    std::uint64_t insertAt() const { return insertAt_; }
+    bool insertAfterUnterminatedLine() const { return insertAfterUnterminated_; }
+    // Offset of the first byte of the line findKey found.
+    std::uint64_t keyLineStart() const { return keyLineStart_; }
 
 private:
     enum class Stop { Terminator, LineFeed, End };
     // Reads a name up to terminator or the end of the line, dropping blanks at both ends.
     // Sets matched when the name equals target apart from ASCII case; keeps no more of the
     // name than the length of target.
-    Stop ReadName(int terminator, std::string_view target, bool& matched);
-    void SkipBlanks();
+    Stop readName(int terminator, std::string_view target, bool& matched);
+    void skipBlanks();
     // Records a non-empty line that just ended as the last one of the matching section.
-    void NoteContentLine(bool hitLineFeed);
+    void noteContentLine(bool hitLineFeed);
 
     ProfileByteReader& in_;
     std::string_view section_;

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/base/Numbers.h"
-#include "platform/toolkit/Runtime.h"
-#include "platform/toolkit/Toolkit.h"
-
 namespace tobarin {
 
 namespace {
@@ -14,9 +10,6 @@ namespace {
 bool insideClip(const Image& image, const Surface& s, int x, int y) {
     return x >= 0 && y >= 0 && x < image.width && y < image.height && (!s.clip || s.clip->contains(x, y));
 }
-
-int toPixelsX(float twips) { return CLng(twips / Screen::TwipsPerPixelX()); }
-int toPixelsY(float twips) { return CLng(twips / Screen::TwipsPerPixelY()); }
 
 }  // namespace
 
@@ -39,15 +32,17 @@ void Surface::share(std::shared_ptr<const Image> image) {
     owned_ = false;
 }
 
-Canvas::Canvas(float left, float top, float width, float height, OLE_COLOR backColor, OLE_COLOR foreColor)
-    : left_(left), top_(top), width_(width), height_(height), backColor_(backColor), foreColor_(foreColor) {
+Canvas::Canvas(std::shared_ptr<WindowRegistry> windows, float left, float top, float width, float height,
+               OLE_COLOR backColor, OLE_COLOR foreColor)
+    : windows_(std::move(windows)),
+      left_(left), top_(top), width_(width), height_(height), backColor_(backColor), foreColor_(foreColor) {
     surface_.owner = this;
     Cls();
 }
 
 Canvas::~Canvas() {
     destroyNative();
-    if (Runtime::running()) Runtime::get().forgetCanvas(this);
+    if (windows_->open()) windows_->forget(this);
 }
 
 void Canvas::setLeft(float twips) {
@@ -80,8 +75,9 @@ void Canvas::Move(float left, float top, float width, float height) {
 }
 
 Rect Canvas::pixelGeometry() const {
-    const int x = toPixelsX(left_), y = toPixelsY(top_);
-    const int w = std::max(0, toPixelsX(width_)), h = std::max(0, toPixelsY(height_));
+    const TwipsScale s = twips();
+    const int x = s.toPixelsX(left_), y = s.toPixelsY(top_);
+    const int w = std::max(0, s.toPixelsX(width_)), h = std::max(0, s.toPixelsY(height_));
     return Rect{x, y, x + w, y + h};
 }
 
@@ -92,7 +88,7 @@ void Canvas::geometryChanged() {
         sizeStale_ = true;
         markDirty();
     }
-    if (hwnd_) Runtime::get().backend().setWindowGeometry(hwnd_, pixelGeometry());
+    if (hwnd_) backend().setWindowGeometry(hwnd_, pixelGeometry());
 }
 
 void Canvas::syncSurfaceSize() const {
@@ -121,7 +117,7 @@ void Canvas::setVisible(bool visible) {
     if (visible) hWnd();
     if (hwnd_) {
         if (visible) flush();
-        Runtime::get().backend().setWindowVisible(hwnd_, visible);
+        backend().setWindowVisible(hwnd_, visible);
     }
 }
 
@@ -168,15 +164,16 @@ void Canvas::Cls() {
 }
 
 float Canvas::TextWidth(const std::string& text) const {
-    const int px = Runtime::get().backend().textWidthPx(font_, text);
-    return static_cast<float>(px) * Screen::TwipsPerPixelX();
+    const int px = backend().textWidthPx(font_, text);
+    return twips().toTwipsX(px);
 }
 
 void Canvas::Print(const std::string& text) {
     syncSurfaceSize();
-    const int x = toPixelsX(currentX_), y = toPixelsY(currentY_);
-    Runtime::get().backend().drawText(surface_.writable(), surface_.clip ? &*surface_.clip : nullptr, x, y, font_,
-                                      ToPixel(foreColor_), text);
+    const TwipsScale s = twips();
+    const int x = s.toPixelsX(currentX_), y = s.toPixelsY(currentY_);
+    backend().drawText(surface_.writable(), surface_.clip ? &*surface_.clip : nullptr, x, y, font_,
+                       ToPixel(foreColor_), text);
     // The next Print starts at the left edge of the next line.
     currentX_ = 0;
     currentY_ += static_cast<float>(font_.sizePt * 20.0 * 1.25);
@@ -184,8 +181,9 @@ void Canvas::Print(const std::string& text) {
 }
 
 void Canvas::Line(float x1, float y1, float x2, float y2, OLE_COLOR colour) {
-    int x = toPixelsX(x1), y = toPixelsY(y1);
-    const int xe = toPixelsX(x2), ye = toPixelsY(y2);
+    const TwipsScale s = twips();
+    int x = s.toPixelsX(x1), y = s.toPixelsY(y1);
+    const int xe = s.toPixelsX(x2), ye = s.toPixelsY(y2);
     const std::uint32_t px = ToPixel(colour);
     syncSurfaceSize();
     Image& img = surface_.writable();
@@ -210,7 +208,8 @@ void Canvas::Line(float x1, float y1, float x2, float y2, OLE_COLOR colour) {
 
 void Canvas::PaintPicture(const Picture& picture, float x, float y) {
     if (!picture) return;
-    const int ox = toPixelsX(x), oy = toPixelsY(y);
+    const TwipsScale s = twips();
+    const int ox = s.toPixelsX(x), oy = s.toPixelsY(y);
     const Image& p = *picture;
     syncSurfaceSize();
     Image& img = surface_.writable();
@@ -222,14 +221,14 @@ void Canvas::PaintPicture(const Picture& picture, float x, float y) {
 
 bool Canvas::applyShape(std::optional<Region> shape) {
     if (!hWnd()) return false;
-    if (!Runtime::get().backend().setWindowShape(hwnd_, shape ? &*shape : nullptr)) return false;
+    if (!backend().setWindowShape(hwnd_, shape ? &*shape : nullptr)) return false;
     shape_ = std::move(shape);
     return true;
 }
 
 void Canvas::markDirty() {
     dirty_ = true;
-    if (Runtime::running()) Runtime::get().markDirty(this);
+    if (windows_->open()) windows_->markDirty(this);
 }
 
 void Canvas::flush() {
@@ -239,17 +238,16 @@ void Canvas::flush() {
     if (hasOverlay()) {
         auto composed = std::make_shared<Image>(surface_.image());
         composeOnto(*composed);
-        Runtime::get().backend().presentWindow(hwnd_, std::move(composed));
+        backend().presentWindow(hwnd_, std::move(composed));
     } else {
-        Runtime::get().backend().presentWindow(hwnd_, surface_.shared());
+        backend().presentWindow(hwnd_, surface_.shared());
     }
 }
 
 void Canvas::createNative(const WindowOptions& options) {
-    Backend& backend = Runtime::get().backend();
-    hwnd_ = backend.createWindow(options);
-    Runtime::get().registerCanvas(hwnd_, this);
-    if (shape_) backend.setWindowShape(hwnd_, &*shape_);
+    hwnd_ = backend().createWindow(options);
+    windows_->addWindow(hwnd_, this);
+    if (shape_) backend().setWindowShape(hwnd_, &*shape_);
     markDirty();
 }
 
@@ -259,9 +257,9 @@ void Canvas::destroyNative() {
     hwnd_ = 0;
     shape_.reset();
     visible_ = false;
-    if (Runtime::running()) {
-        Runtime::get().unregisterCanvas(h);
-        Runtime::get().backend().destroyWindow(h);
+    if (windows_->open()) {
+        windows_->removeWindow(h);
+        backend().destroyWindow(h);
     }
 }
 

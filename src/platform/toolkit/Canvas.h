@@ -12,6 +12,7 @@
 #include "platform/base/Image.h"
 #include "platform/base/Region.h"
 #include "platform/base/WinTypes.h"
+#include "platform/toolkit/WindowRegistry.h"
 
 namespace tobarin {
 
@@ -109,8 +110,16 @@ public:
     // Input routed here by the runtime: a button went down at client pixels x, y.
     virtual void handleMouseDown(int /*button*/, int /*shift*/, int /*xPx*/, int /*yPx*/) {}
 
+    // The backend and the registry this window was made with.
+    const std::shared_ptr<WindowRegistry>& sharedWindows() const { return windows_; }
+
 protected:
-    Canvas(float left, float top, float width, float height, OLE_COLOR backColor, OLE_COLOR foreColor);
+    Canvas(std::shared_ptr<WindowRegistry> windows, float left, float top, float width, float height,
+           OLE_COLOR backColor, OLE_COLOR foreColor);
+
+    WindowRegistry& windows() const { return *windows_; }
+    Backend& backend() const { return windows_->backend(); }
+    TwipsScale twips() const { return windows_->twips(); }
 
     void createNative(const WindowOptions& options);
     void destroyNative();
@@ -129,6 +138,7 @@ private:
     // the game screen is, to the whole screen) builds its full-size surface once.
     void syncSurfaceSize() const;
 
+    std::shared_ptr<WindowRegistry> windows_;
     HWND hwnd_ = 0;
     float left_, top_, width_, height_;
     bool visible_ = false;

@@ -1,13 +1,11 @@
 #include "platform/toolkit/Controls.h"
 
 #include "platform/toolkit/Form.h"
-#include "platform/toolkit/Runtime.h"
-#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 
 PictureBox::PictureBox(Form& container, PictureBoxDesign design)
-    : Canvas(design.left, design.top, design.width, design.height, design.backColor, design.foreColor),
+    : Canvas(container.sharedWindows(), design.left, design.top, design.width, design.height, design.backColor, design.foreColor),
       container_(&container),
       name_(std::move(design.name)),
       appearance_(design.appearance),
@@ -44,13 +42,13 @@ void PictureBox::realize() {
 }
 
 void PictureBox::handleMouseDown(int button, int shift, int xPx, int yPx) {
-    if (onMouseDown)
-        onMouseDown(button, shift, static_cast<float>(xPx) * Screen::TwipsPerPixelX(),
-                    static_cast<float>(yPx) * Screen::TwipsPerPixelY());
+    if (!onMouseDown) return;
+    const TwipsScale s = twips();
+    onMouseDown(button, shift, s.toTwipsX(xPx), s.toTwipsY(yPx));
 }
 
-Timer::Timer(std::string name, int intervalMs, bool enabled)
-    : name_(std::move(name)), interval_(intervalMs), enabled_(enabled) {}
+Timer::Timer(WindowRegistry& windows, std::string name, int intervalMs, bool enabled)
+    : windows_(windows), name_(std::move(name)), interval_(intervalMs), enabled_(enabled) {}
 
 Timer::~Timer() { stop(); }
 
@@ -75,17 +73,16 @@ void Timer::setEnabled(bool on) {
 void Timer::start() {
     live_ = true;
     if (!enabled_ || interval_ <= 0 || timerId_) return;
-    Runtime& rt = Runtime::get();
-    timerId_ = rt.backend().startTimer(interval_);
-    rt.registerTimer(timerId_, this);
+    timerId_ = windows_.backend().startTimer(interval_);
+    windows_.addTimer(timerId_, this);
 }
 
 void Timer::stop() {
     live_ = false;
     if (!timerId_) return;
-    if (Runtime::running()) {
-        Runtime::get().unregisterTimer(timerId_);
-        Runtime::get().backend().stopTimer(timerId_);
+    if (windows_.open()) {
+        windows_.removeTimer(timerId_);
+        windows_.backend().stopTimer(timerId_);
     }
     timerId_ = 0;
 }

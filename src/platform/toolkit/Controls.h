@@ -57,7 +57,8 @@ private:
 
 class Timer final {
 public:
-    Timer(std::string name, int intervalMs, bool enabled);
+    // The registry is its form's, which outlives it.
+    Timer(WindowRegistry& windows, std::string name, int intervalMs, bool enabled);
     ~Timer();
 
     const std::string& name() const { return name_; }
@@ -74,6 +75,7 @@ public:
     int backendId() const { return timerId_; }
 
 private:
+    WindowRegistry& windows_;
     std::string name_;
     int interval_;
     bool enabled_;

@@ -1,10 +1,10 @@
 #include "platform/toolkit/Form.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/base/Numbers.h"
 #include "platform/toolkit/Runtime.h"
-#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 
@@ -14,8 +14,6 @@ std::vector<FormSlotBase*>& slotRegistry() {
     static std::vector<FormSlotBase*> slots;
     return slots;
 }
-
-int px(float twips, float tpp) { return CLng(twips / tpp); }
 
 void blend(Image& dst, int x, int y, std::uint32_t src) {
     if (x < 0 || y < 0 || x >= dst.width || y >= dst.height) return;
@@ -47,11 +45,16 @@ FormSlotBase::~FormSlotBase() {
 const std::vector<FormSlotBase*>& FormSlotBase::all() { return slotRegistry(); }
 
 void RetireForm(std::unique_ptr<Form> form) {
-    if (Runtime::running()) Runtime::get().retire(std::move(form));
+    Form& f = *form;
+    if (f.windows().open()) f.runtime_.retire(std::move(form));
 }
 
-Form::Form(FormDesign design)
-    : Canvas(design.left, design.top, design.width, design.height, design.backColor, design.foreColor),
+Form::Form(FormDesign design) : Form(Runtime::get(), std::move(design)) {}
+
+Form::Form(Runtime& runtime, FormDesign design)
+    : Canvas(runtime.sharedWindows(), design.left, design.top, design.width, design.height, design.backColor,
+             design.foreColor),
+      runtime_(runtime),
       name_(std::move(design.name)),
       caption_(std::move(design.caption)),
       borderStyle_(design.borderStyle),
@@ -65,15 +68,23 @@ Form::Form(FormDesign design)
 
 Form::~Form() { discard(); }
 
+Runtime& Form::runtime() const {
+    if (!windows().open()) throw std::logic_error("no runtime is running");
+    return runtime_;
+}
+
 void Form::setCaption(std::string caption) {
     caption_ = std::move(caption);
-    if (existingHandle()) Runtime::get().backend().setWindowCaption(existingHandle(), caption_);
+    if (existingHandle()) backend().setWindowCaption(existingHandle(), caption_);
 }
 
 void Form::setVisible(bool visible) {
     if (visible && !shownOnce_) {
         shownOnce_ = true;
-        if (startUpPosition_ == vbStartUpScreen) Move((Screen::Width() - width()) / 2, (Screen::Height() - height()) / 2);
+        if (startUpPosition_ == vbStartUpScreen) {
+            const ScreenMetrics m = backend().screenMetrics();
+            Move((ScreenWidthTwips(m) - width()) / 2, (ScreenHeightTwips(m) - height()) / 2);
+        }
     }
     Canvas::setVisible(visible);
 }
@@ -81,7 +92,7 @@ void Form::setVisible(bool visible) {
 void Form::Show(int style) {
     setVisible(true);
     if (style != vbModal) return;
-    Runtime& rt = Runtime::get();
+    Runtime& rt = runtime();
     rt.enter();
     rt.pushModal(this);
     rt.flushAll();
@@ -97,11 +108,10 @@ void Form::Show(int style) {
 }
 
 void Form::PopupMenu(MenuItem& menu) {
-    Runtime& rt = Runtime::get();
     std::vector<MenuEntry> entries;
     for (const auto& item : menu.items()) entries.push_back({item->caption(), item->enabled()});
-    rt.flushAll();
-    const int chosen = rt.backend().popupMenu(entries, rt.backend().cursorPos());
+    windows().flushAll();
+    const int chosen = backend().popupMenu(entries, backend().cursorPos());
     if (chosen < 0 || chosen >= static_cast<int>(menu.items().size())) return;
     MenuItem& item = *menu.items()[static_cast<std::size_t>(chosen)];
     if (item.caption() != "-" && item.onClick) item.onClick();
@@ -122,7 +132,7 @@ PictureBox& Form::addPictureBox(PictureBoxDesign design) {
 }
 
 Timer& Form::addTimer(std::string name, int intervalMs, bool enabled) {
-    timers_.push_back(std::make_unique<Timer>(std::move(name), intervalMs, enabled));
+    timers_.push_back(std::make_unique<Timer>(windows(), std::move(name), intervalMs, enabled));
     timerList_.push_back(timers_.back().get());
     return *timers_.back();
 }
@@ -153,7 +163,7 @@ ImageControl& Form::addImage(ImageControl image) {
 }
 
 void Form::loadNow(FormSlotBase* slot) {
-    Runtime& rt = Runtime::get();
+    Runtime& rt = runtime();
     rt.enter();
     try {
         slot_ = slot;
@@ -202,7 +212,7 @@ void Form::discard() {
     destroyNative();
     if (loaded_) {
         loaded_ = false;
-        if (Runtime::running()) Runtime::get().formUnloaded(this);
+        if (windows().open()) runtime_.formUnloaded(this);
     }
 }
 
@@ -215,18 +225,25 @@ void Form::keyDown(int key) {
         }
 }
 
+bool Form::ownsWindow(HWND window) const {
+    if (window == existingHandle()) return true;
+    for (const auto& box : pictureBoxes_)
+        if (box->existingHandle() == window) return true;
+    return false;
+}
+
 void Form::handleMouseDown(int button, int shift, int xPx, int yPx) {
-    const float tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
+    const TwipsScale s = twips();
     if (button == vbLeftButton) {
         for (auto& b : buttons_) {
-            const int l = px(b->left, tx), t = px(b->top, ty);
-            if (xPx >= l && xPx < l + px(b->width, tx) && yPx >= t && yPx < t + px(b->height, ty)) {
+            const int l = s.toPixelsX(b->left), t = s.toPixelsY(b->top);
+            if (xPx >= l && xPx < l + s.toPixelsX(b->width) && yPx >= t && yPx < t + s.toPixelsY(b->height)) {
                 if (b->onClick) b->onClick();
                 return;
             }
         }
     }
-    Form_MouseDown(button, shift, static_cast<float>(xPx) * tx, static_cast<float>(yPx) * ty);
+    Form_MouseDown(button, shift, s.toTwipsX(xPx), s.toTwipsY(yPx));
 }
 
 bool Form::hasOverlay() const {
@@ -234,11 +251,18 @@ bool Form::hasOverlay() const {
 }
 
 void Form::composeOnto(Image& image) const {
-    Backend& backend = Runtime::get().backend();
-    const float tx = Screen::TwipsPerPixelX(), ty = Screen::TwipsPerPixelY();
+    const TwipsScale s = twips();
+    paintLines(image, s);
+    paintImages(image, s);
+    paintLabels(image, s);
+    paintButtons(image, s);
+}
+
+void Form::paintLines(Image& image, TwipsScale s) const {
     for (const auto& line : lines_) {
         // Horizontal and vertical lines are all the forms use; others are drawn by their ends.
-        const int x1 = px(line->x1, tx), y1 = px(line->y1, ty), x2 = px(line->x2, tx), y2 = px(line->y2, ty);
+        const int x1 = s.toPixelsX(line->x1), y1 = s.toPixelsY(line->y1);
+        const int x2 = s.toPixelsX(line->x2), y2 = s.toPixelsY(line->y2);
         const std::uint32_t colour = ToPixel(line->borderColor);
         for (int w = 0; w < std::max(1, line->borderWidth); ++w) {
             if (y1 == y2)
@@ -247,20 +271,30 @@ void Form::composeOnto(Image& image) const {
                 fillRect(image, x1 + w, std::min(y1, y2), x1 + w + 1, std::max(y1, y2) + 1, colour);
         }
     }
+}
+
+void Form::paintImages(Image& image, TwipsScale s) const {
     for (const auto& img : images_) {
         if (!img->picture) continue;
-        const int ox = px(img->left, tx), oy = px(img->top, ty);
+        const int ox = s.toPixelsX(img->left), oy = s.toPixelsY(img->top);
         for (int y = 0; y < img->picture->height; ++y)
             for (int x = 0; x < img->picture->width; ++x) blend(image, ox + x, oy + y, img->picture->at(x, y));
     }
+}
+
+void Form::paintLabels(Image& image, TwipsScale s) const {
     for (const auto& label : labels_) {
-        const int l = px(label->left, tx), t = px(label->top, ty);
-        const Region clip = Region::fromRect({l, t, l + px(label->width, tx), t + px(label->height, ty)});
-        backend.drawText(image, &clip, l, t, label->font, ToPixel(label->foreColor), label->caption);
+        const int l = s.toPixelsX(label->left), t = s.toPixelsY(label->top);
+        const Region clip = Region::fromRect({l, t, l + s.toPixelsX(label->width), t + s.toPixelsY(label->height)});
+        backend().drawText(image, &clip, l, t, label->font, ToPixel(label->foreColor), label->caption);
     }
+}
+
+void Form::paintButtons(Image& image, TwipsScale s) const {
     for (const auto& b : buttons_) {
         // A classic raised push button; the default button has an extra dark frame.
-        const int l = px(b->left, tx), t = px(b->top, ty), r = l + px(b->width, tx), bt = t + px(b->height, ty);
+        const int l = s.toPixelsX(b->left), t = s.toPixelsY(b->top);
+        const int r = l + s.toPixelsX(b->width), bt = t + s.toPixelsY(b->height);
         const std::uint32_t dark = 0xFF404040u, shadow = 0xFFA0A0A0u, light = 0xFFFFFFFFu;
         fillRect(image, l, t, r, bt, ToPixel(vbButtonFace));
         int i = 0;
@@ -277,11 +311,11 @@ void Form::composeOnto(Image& image) const {
         fillRect(image, r - i - 1, t + i, r - i, bt - i, dark);
         fillRect(image, l + i + 1, bt - i - 2, r - i - 1, bt - i - 1, shadow);
         fillRect(image, r - i - 2, t + i + 1, r - i - 1, bt - i - 1, shadow);
-        const int w = backend.textWidthPx(b->font, b->caption);
+        const int w = backend().textWidthPx(b->font, b->caption);
         const int h = CLng(b->font.sizePt * 96.0 / 72.0 * 1.25);
         const Region clip = Region::fromRect({l + 2, t + 2, r - 2, bt - 2});
-        backend.drawText(image, &clip, l + ((r - l) - w) / 2, t + ((bt - t) - h) / 2, b->font, ToPixel(vbButtonText),
-                         b->caption);
+        backend().drawText(image, &clip, l + ((r - l) - w) / 2, t + ((bt - t) - h) / 2, b->font, ToPixel(vbButtonText),
+                           b->caption);
     }
 }
 

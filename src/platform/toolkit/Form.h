@@ -31,9 +31,11 @@ struct FormDesign {
 };
 
 class FormSlotBase;
+class Runtime;
 
 class Form : public Canvas {
 public:
+    // A form belongs to the runtime that is running when it is made.
     explicit Form(FormDesign design);
     ~Form() override;
 
@@ -53,6 +55,8 @@ public:
     // Controls.Add("VB.PictureBox", name): a picture box added at run time.
     PictureBox& AddPictureBox(const std::string& name);
     const std::vector<std::unique_ptr<PictureBox>>& pictureBoxes() const { return pictureBoxes_; }
+    // The form's own window or one of its boxes'.
+    bool ownsWindow(HWND window) const;
 
     // Events.
     virtual void Form_Load() {}
@@ -84,6 +88,17 @@ protected:
 
 private:
     friend class FormSlotBase;
+    friend void RetireForm(std::unique_ptr<Form> form);
+    Form(Runtime& runtime, FormDesign design);
+    // The dispatcher this form reports its load, unload and modal loops to; throws once the
+    // runtime has stopped.
+    Runtime& runtime() const;
+    void paintLines(Image& image, TwipsScale s) const;
+    void paintImages(Image& image, TwipsScale s) const;
+    void paintLabels(Image& image, TwipsScale s) const;
+    void paintButtons(Image& image, TwipsScale s) const;
+
+    Runtime& runtime_;
     std::string name_, caption_;
     int borderStyle_;
     bool showInTaskbar_;

@@ -8,7 +8,6 @@
 
 #include "platform/toolkit/Controls.h"
 #include "platform/toolkit/Form.h"
-#include "platform/toolkit/Toolkit.h"
 
 namespace tobarin {
 
@@ -29,17 +28,21 @@ private:
 };
 
 template <class T>
-void eraseKey(std::vector<std::pair<HWND, T>>& v, HWND key) {
-    v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.first == key; }), v.end());
+void erase(std::vector<T*>& v, T* item) {
+    v.erase(std::remove(v.begin(), v.end(), item), v.end());
 }
 
 }  // namespace
 
-Runtime::Runtime(Backend& backend, std::string title) : backend_(backend), title_(std::move(title)) {
-    backend_.setEventSink(this);
+Runtime::Runtime(Backend& backend, std::string title)
+    : windows_(std::make_shared<WindowRegistry>(backend)), title_(std::move(title)) {
+    backend.setEventSink(this);
 }
 
-Runtime::~Runtime() { backend_.setEventSink(nullptr); }
+Runtime::~Runtime() {
+    windows_->backend().setEventSink(nullptr);
+    windows_->close();
+}
 
 void Runtime::start(Backend& backend, std::string title) {
     if (current) throw std::logic_error("a runtime is already running");
@@ -67,21 +70,10 @@ Runtime& Runtime::get() {
     return *current;
 }
 
-void Runtime::registerCanvas(HWND hwnd, Canvas* canvas) { canvases_.emplace_back(hwnd, canvas); }
-void Runtime::unregisterCanvas(HWND hwnd) { eraseKey(canvases_, hwnd); }
-Canvas* Runtime::canvas(HWND hwnd) const {
-    for (const auto& [h, c] : canvases_)
-        if (h == hwnd) return c;
-    return nullptr;
-}
-
-void Runtime::registerTimer(int timerId, Timer* timer) { timers_.emplace_back(timerId, timer); }
-void Runtime::unregisterTimer(int timerId) { eraseKey(timers_, timerId); }
-
 void Runtime::formLoaded(Form* form) { forms_.push_back(form); }
 void Runtime::formUnloaded(Form* form) {
-    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
-    modal_.erase(std::remove(modal_.begin(), modal_.end(), form), modal_.end());
+    erase(forms_, form);
+    erase(modal_, form);
 }
 
 void Runtime::retire(std::unique_ptr<Form> form) {
@@ -102,30 +94,24 @@ void Runtime::collectRetired() {
 }
 
 void Runtime::pushModal(Form* form) { modal_.push_back(form); }
-void Runtime::popModal(Form* form) {
-    modal_.erase(std::remove(modal_.begin(), modal_.end(), form), modal_.end());
+void Runtime::popModal(Form* form) { erase(modal_, form); }
+
+int Runtime::messageBox(const std::string& prompt, int buttons) {
+    flushAll();
+    return backend().messageBox(prompt, title_, buttons);
 }
 
-void Runtime::markDirty(Canvas* canvas) {
-    if (std::find(dirty_.begin(), dirty_.end(), canvas) == dirty_.end()) dirty_.push_back(canvas);
-}
-void Runtime::forgetCanvas(Canvas* canvas) {
-    dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), canvas), dirty_.end());
-    canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [&](const auto& e) { return e.second == canvas; }),
-                    canvases_.end());
-}
-
-void Runtime::flushAll() {
-    std::vector<Canvas*> batch;
-    batch.swap(dirty_);
-    for (Canvas* c : batch) c->flush();
+void Runtime::end() {
+    ended_ = true;
+    backend().endProgram();
+    std::terminate();  // a backend's endProgram never returns
 }
 
 int Runtime::showCursor(bool show) {
     const int before = cursorCount_;
     cursorCount_ += show ? 1 : -1;
-    if (before >= 0 && cursorCount_ < 0) backend_.setPointerVisible(false);
-    if (before < 0 && cursorCount_ >= 0) backend_.setPointerVisible(true);
+    if (before >= 0 && cursorCount_ < 0) backend().setPointerVisible(false);
+    if (before < 0 && cursorCount_ >= 0) backend().setPointerVisible(true);
     return cursorCount_;
 }
 
@@ -138,12 +124,13 @@ float Runtime::rnd() {
 
 bool Runtime::acceptsInput(HWND window) const {
     if (ended_) return false;
-    if (modal_.empty()) return true;
-    const Form* top = modal_.back();
-    if (window == top->existingHandle()) return true;
-    for (const auto& box : top->pictureBoxes())
-        if (box->existingHandle() == window) return true;
-    return false;
+    return modal_.empty() || modal_.back()->ownsWindow(window);
+}
+
+Form* Runtime::loadedForm(HWND window) const {
+    for (Form* f : forms_)
+        if (f->existingHandle() == window) return f;
+    return nullptr;
 }
 
 template <class Handler>
@@ -160,47 +147,32 @@ void Runtime::dispatch(Handler&& handler) {
 void Runtime::runTimeError(const std::exception& error) {
     // As the platform does it: the error is shown, then the program ends.
     std::fprintf(stderr, "tobarin: run-time error: %s\n", error.what());
-    MsgBox(std::string("Run-time error:\n\n") + error.what(), vbOKOnly);
-    End();
+    messageBox(std::string("Run-time error:\n\n") + error.what(), vbOKOnly);
+    end();
 }
 
 void Runtime::mouseDown(HWND window, int button, int shift, int x, int y) {
     if (!acceptsInput(window)) return;
-    Canvas* target = canvas(window);
+    Canvas* target = windows_->window(window);
     if (!target) return;
     dispatch([&] { target->handleMouseDown(button, shift, x, y); });
 }
 
 void Runtime::closeRequested(HWND window) {
     if (!acceptsInput(window)) return;
-    for (Form* f : forms_) {
-        if (f->existingHandle() == window) {
-            dispatch([&] { f->unloadNow(vbFormControlMenu); });
-            return;
-        }
-    }
+    if (Form* f = loadedForm(window)) dispatch([&] { f->unloadNow(vbFormControlMenu); });
 }
 
 void Runtime::keyDown(HWND window, int key) {
     if (!acceptsInput(window)) return;
-    for (Form* f : forms_) {
-        if (f->existingHandle() == window) {
-            dispatch([&] { f->keyDown(key); });
-            return;
-        }
-    }
+    if (Form* f = loadedForm(window)) dispatch([&] { f->keyDown(key); });
 }
 
 void Runtime::timerFired(int timerId) {
     if (ended_) return;
-    for (const auto& entry : timers_) {
-        if (entry.first == timerId) {
-            Timer* timer = entry.second;
-            if (!timer->enabled() || !timer->onTimer) return;
-            dispatch([timer] { timer->onTimer(); });
-            return;
-        }
-    }
+    Timer* timer = windows_->timer(timerId);
+    if (!timer || !timer->enabled() || !timer->onTimer) return;
+    dispatch([timer] { timer->onTimer(); });
 }
 
 }  // namespace tobarin

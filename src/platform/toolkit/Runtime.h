@@ -1,5 +1,9 @@
-// The running program: the backend it runs on, the loaded forms, the windows by handle, and
-// the dispatch of backend events to the forms. One runtime is current at a time.
+// The running program as a dispatcher: it takes the backend's events and runs the handler of
+// the form, box or timer they belong to, keeps the loaded forms and the modal policy, and
+// deletes unloaded forms only once no handler runs. The windows themselves are handed the
+// backend and the window registry (WindowRegistry) when they are made. One runtime is current
+// at a time; the toolkit's free functions (MsgBox, Rnd, Screen, WinApi ...) reach it as the
+// program's one instance.
 #pragma once
 
 #include <exception>
@@ -9,12 +13,11 @@
 #include <vector>
 
 #include "platform/backends/Backend.h"
+#include "platform/toolkit/WindowRegistry.h"
 
 namespace tobarin {
 
-class Canvas;
 class Form;
-class Timer;
 
 class Runtime final : public BackendEvents {
 public:
@@ -25,15 +28,10 @@ public:
     static bool running();
     static Runtime& get();
 
-    Backend& backend() { return backend_; }
+    Backend& backend() { return windows_->backend(); }
+    WindowRegistry& windows() { return *windows_; }
+    const std::shared_ptr<WindowRegistry>& sharedWindows() const { return windows_; }
     const std::string& title() const { return title_; }
-
-    // Windows by handle.
-    void registerCanvas(HWND hwnd, Canvas* canvas);
-    void unregisterCanvas(HWND hwnd);
-    Canvas* canvas(HWND hwnd) const;
-    void registerTimer(int timerId, Timer* timer);
-    void unregisterTimer(int timerId);
 
     // Loaded forms, in load order.
     const std::vector<Form*>& loadedForms() const { return forms_; }
@@ -46,16 +44,18 @@ public:
     void popModal(Form* form);
 
     // Presents every surface that changed since the last flush.
-    void flushAll();
-    void markDirty(Canvas* canvas);
-    void forgetCanvas(Canvas* canvas);
+    void flushAll() { windows_->flushAll(); }
 
     // Event handlers and nested loops in progress; unloaded forms are deleted only when
     // none is, so no handler ever runs on a deleted form.
     void enter() { ++dispatchDepth_; }
     void leave();
     bool ended() const { return ended_; }
-    void markEnded() { ended_ = true; }
+
+    // A modal message box titled with the program's title.
+    int messageBox(const std::string& prompt, int buttons);
+    // Ends the program at once; no handler runs afterwards.
+    [[noreturn]] void end();
 
     // The pointer's display counter: the pointer shows while it is 0 or more.
     int showCursor(bool show);
@@ -79,18 +79,16 @@ private:
     Runtime(Backend& backend, std::string title);
     ~Runtime() override;
     bool acceptsInput(HWND window) const;
+    Form* loadedForm(HWND window) const;
     // Runs one dispatched event's handler; a run-time error in it ends the program.
     template <class Handler>
     void dispatch(Handler&& handler);
     void collectRetired();
 
-    Backend& backend_;
+    std::shared_ptr<WindowRegistry> windows_;
     std::string title_;
-    std::vector<std::pair<HWND, Canvas*>> canvases_;
-    std::vector<std::pair<int, Timer*>> timers_;
     std::vector<Form*> forms_;
     std::vector<Form*> modal_;
-    std::vector<Canvas*> dirty_;
     std::vector<std::unique_ptr<Form>> retired_;
     int dispatchDepth_ = 0;
     int cursorCount_ = 0;

@@ -2,10 +2,18 @@
 
 #include <exception>
 
+#include "platform/toolkit/Twips.h"
+
 namespace tobarin {
 
+namespace {
+// The free functions act on the program's one runtime.
+Runtime& program() { return Runtime::get(); }
+Backend& backend() { return program().backend(); }
+}  // namespace
+
 void RunEventLoop() {
-    Runtime& rt = Runtime::get();
+    Runtime& rt = program();
     rt.flushAll();
     rt.backend().runLoopUntil([] { return false; });
     End();
@@ -14,7 +22,7 @@ void RunEventLoop() {
 void Unload(Form& form) { form.unloadNow(vbFormCode); }
 
 void DoEvents() {
-    Runtime& rt = Runtime::get();
+    Runtime& rt = program();
     rt.flushAll();
     rt.enter();
     try {
@@ -27,44 +35,29 @@ void DoEvents() {
     rt.flushAll();
 }
 
-int MsgBox(const std::string& prompt, int buttons) {
-    Runtime& rt = Runtime::get();
-    rt.flushAll();
-    return rt.backend().messageBox(prompt, rt.title(), buttons);
-}
+int MsgBox(const std::string& prompt, int buttons) { return program().messageBox(prompt, buttons); }
 
-float Rnd() { return Runtime::get().rnd(); }
+float Rnd() { return program().rnd(); }
 
-void End() {
-    Runtime& rt = Runtime::get();
-    rt.markEnded();
-    rt.backend().endProgram();
-    std::terminate();  // a backend's endProgram never returns
-}
+void End() { program().end(); }
 
-std::vector<Form*> Forms() { return Runtime::get().loadedForms(); }
+std::vector<Form*> Forms() { return program().loadedForms(); }
 
 namespace Screen {
-float TwipsPerPixelX() { return static_cast<float>(Runtime::get().backend().screenMetrics().twipsPerPixelX); }
-float TwipsPerPixelY() { return static_cast<float>(Runtime::get().backend().screenMetrics().twipsPerPixelY); }
-float Width() {
-    const ScreenMetrics m = Runtime::get().backend().screenMetrics();
-    return static_cast<float>(m.widthPx * m.twipsPerPixelX);
-}
-float Height() {
-    const ScreenMetrics m = Runtime::get().backend().screenMetrics();
-    return static_cast<float>(m.heightPx * m.twipsPerPixelY);
-}
+float TwipsPerPixelX() { return TwipsScale::of(backend().screenMetrics()).perPixelX; }
+float TwipsPerPixelY() { return TwipsScale::of(backend().screenMetrics()).perPixelY; }
+float Width() { return ScreenWidthTwips(backend().screenMetrics()); }
+float Height() { return ScreenHeightTwips(backend().screenMetrics()); }
 }  // namespace Screen
 
 namespace Clipboard {
-void Clear() { Runtime::get().backend().clearClipboard(); }
-Picture GetData() { return Runtime::get().backend().clipboardBitmap(); }
+void Clear() { backend().clearClipboard(); }
+Picture GetData() { return backend().clipboardBitmap(); }
 }  // namespace Clipboard
 
 namespace App {
 namespace {
-std::string exePath() { return Runtime::get().backend().executablePath(); }
+std::string exePath() { return backend().executablePath(); }
 }  // namespace
 
 char PathSeparator() {
@@ -92,7 +85,7 @@ std::string EXEName() {
     return name;
 }
 
-std::string Title() { return Runtime::get().title(); }
+std::string Title() { return program().title(); }
 }  // namespace App
 
 }  // namespace tobarin

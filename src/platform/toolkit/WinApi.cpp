@@ -13,7 +13,9 @@ int regionType(const Region& r) {
     return r.rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-Backend& backend() { return Runtime::get().backend(); }
+// The window services act on the program's one runtime.
+Runtime& program() { return Runtime::get(); }
+Backend& backend() { return program().backend(); }
 
 }  // namespace
 
@@ -53,7 +55,7 @@ bool DeleteObject(HRGN& region) {
 }
 
 int GetWindowRgn(HWND window, HRGN& dest) {
-    Canvas* c = Runtime::get().canvas(window);
+    Canvas* c = program().windows().window(window);
     if (!c || !c->windowShape()) return RGN_ERROR;
     if (!dest) dest = std::make_unique<Region>();
     *dest = *c->windowShape();
@@ -62,7 +64,7 @@ int GetWindowRgn(HWND window, HRGN& dest) {
 
 int SetWindowRgn(HWND window, HRGN&& region, bool /*redraw*/) {
     HRGN owned = std::move(region);
-    Canvas* c = Runtime::get().canvas(window);
+    Canvas* c = program().windows().window(window);
     if (!c) return 0;
     std::optional<Region> shape;
     if (owned) shape = std::move(*owned);
@@ -91,11 +93,11 @@ int GetSystemMetrics(int index) {
 void keybd_event(std::uint8_t vk, std::uint8_t /*scan*/, std::uint32_t flags, std::uintptr_t /*extraInfo*/) {
     // The system takes its snapshot when the Print Screen key goes down.
     if (vk != VK_SNAPSHOT || (flags & KEYEVENTF_KEYUP)) return;
-    Runtime::get().flushAll();
+    program().flushAll();
     backend().pressPrintScreen();
 }
 
-int ShowCursor(bool show) { return Runtime::get().showCursor(show); }
+int ShowCursor(bool show) { return program().showCursor(show); }
 
 bool GetCursorPos(POINTAPI* point) {
     if (!point) return false;
@@ -118,13 +120,13 @@ bool SetForegroundWindow(HWND window) {
 bool SetWindowPos(HWND window, HWND insertAfter, int /*x*/, int /*y*/, int /*cx*/, int /*cy*/, unsigned /*flags*/) {
     // Only "keep above the others" is asked for; moving and sizing go through the toolkit.
     if (insertAfter != HWND_TOPMOST || !window) return false;
-    Runtime::get().flushAll();
+    program().flushAll();
     backend().setWindowTopmost(window);
     return true;
 }
 
 void Sleep(std::uint32_t ms) {
-    Runtime::get().flushAll();
+    program().flushAll();
     backend().sleepMs(static_cast<int>(ms > 0x7FFFFFFFu ? 0x7FFFFFFFu : ms));
 }
 

@@ -1,10 +1,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
 #include "XServer.h"
+#include "XTestInput.h"
 
 namespace tobarin::e2e {
 
@@ -50,6 +50,9 @@ unsigned long pixelFor(Display* d, std::uint32_t rgb) {
 }
 
 }  // namespace
+
+// Each fake event waits until the server has carried it out.
+xharness::XTestInput XClient::input() { return {display_, xharness::XTestInput::Delivery::Sync}; }
 
 XClient::XClient(const std::string& display) {
     XInitThreads();
@@ -206,8 +209,7 @@ WindowId XClient::focus() {
 }
 
 void XClient::movePointer(int x, int y) {
-    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-    sync();
+    input().moveTo(x, y);
 }
 
 std::pair<int, int> XClient::pointer() {
@@ -219,13 +221,11 @@ std::pair<int, int> XClient::pointer() {
 }
 
 void XClient::pressButton(int button) {
-    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
-    sync();
+    input().button(button, true);
 }
 
 void XClient::releaseButton(int button) {
-    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
-    sync();
+    input().button(button, false);
 }
 
 void XClient::click(int button) {
@@ -239,15 +239,11 @@ void XClient::clickAt(int x, int y, int button) {
 }
 
 void XClient::keyDown(const std::string& keysym) {
-    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym.c_str()));
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    sync();
+    input().key(keysym, true);
 }
 
 void XClient::keyUp(const std::string& keysym) {
-    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym.c_str()));
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    sync();
+    input().key(keysym, false);
 }
 
 void XClient::pressKey(const std::string& keysym) {

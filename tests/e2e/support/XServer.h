@@ -1,6 +1,7 @@
-// Support for end-to-end tests on a real X server: a private Xvfb for each test process, a client
-// that looks at the server's windows and drives the pointer and keyboard through XTest, screenshots,
-// and waiting for a condition with a deadline. No Xlib type appears here.
+// Support for end-to-end tests on a real X server: a private Xvfb for each test process (from the
+// shared X harness), a client that looks at the server's windows and drives the pointer and
+// keyboard through XTest, screenshots, and waiting for a condition with a deadline. No Xlib type
+// appears here.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "XTestInput.h"
+#include "XvfbServer.h"
 #include "platform/base/Region.h"
 
 struct _XDisplay;
@@ -24,41 +28,11 @@ struct WindowGeometry {
     bool operator==(const WindowGeometry&) const = default;
 };
 
-// Pixels 0xRRGGBB, rows from the top.
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-    // Writes an RGB PNG; false when the file cannot be written.
-    bool savePng(const std::string& path) const;
-};
-
-// Xvfb -displayfd <fd> -screen 0 WxHx24 -noreset -nolisten tcp, stopped by the destructor (and
-// killed when the thread that started it ends, should the test crash).
-// When it cannot start (no Xvfb on PATH, ...) running() is false and error() says why, so that a
-// test can GTEST_SKIP() << server.error().
-class XvfbServer {
-public:
-    // keepFramebuffer: Xvfb also keeps its framebuffer in a file (-fbdir), which holds the
-    // software cursor as the screen shows it; see framebuffer().
-    explicit XvfbServer(int width = 1024, int height = 768, bool keepFramebuffer = false);
-    ~XvfbServer();
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
-
-    bool running() const { return pid_ > 0; }
-    const std::string& error() const { return error_; }
-    const std::string& display() const { return display_; }  // ":N"
-    int width() const { return width_; }
-    int height() const { return height_; }
-    // The screen as it is shown, the pointer drawn in (only with keepFramebuffer).
-    std::optional<Screenshot> framebuffer() const;
-
-private:
-    int pid_ = 0;
-    int width_, height_;
-    std::string display_, error_, fbdir_;
-};
+// The shared X harness (tests/xharness), under the names the tests use.
+using xharness::ChildProcess;
+using xharness::onPath;
+using xharness::Screenshot;
+using xharness::XvfbServer;
 
 // A connection of the test's own to the X server. Use one per thread.
 class XClient {
@@ -124,6 +98,7 @@ public:
     void sync();
 
 private:
+    xharness::XTestInput input();
     _XDisplay* display_ = nullptr;
     WindowId root_ = 0;
 };

@@ -1,4 +1,3 @@
-#include "ChildProcess.h"
 #include "Spawn.h"
 
 #include <fcntl.h>
@@ -17,7 +16,7 @@
 
 extern char** environ;
 
-namespace tobarin::e2e {
+namespace tobarin::xharness {
 
 bool onPath(const std::string& program) {
     if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
@@ -67,8 +66,10 @@ int spawnProcess(const SpawnRequest& request, std::string& errorOut) {
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const int out = open(request.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err = open(request.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int mode = O_WRONLY | O_CREAT | O_CLOEXEC | (request.appendOutput ? O_APPEND : O_TRUNC);
+    const int out = open(request.stdoutPath.c_str(), mode, 0644);
+    const int err = open(request.stderrPath.c_str(), mode, 0644);
+    const char* dir = request.workingDirectory.empty() ? nullptr : request.workingDirectory.c_str();
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -80,6 +81,7 @@ int spawnProcess(const SpawnRequest& request, std::string& errorOut) {
         setpgid(0, 0);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
         if (request.passFd >= 0 && dup2(request.passFd, request.passAs) < 0) _exit(127);
+        if (dir && chdir(dir) != 0) _exit(126);
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -104,4 +106,4 @@ int waitForChild(int pid, int timeoutMs) {
     }
 }
 
-}  // namespace tobarin::e2e
+}  // namespace tobarin::xharness

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "XServer.h"
+#include "XvfbServer.h"
 
-namespace tobarin::e2e {
+namespace tobarin::xharness {
 
 namespace {
 
@@ -59,11 +59,4 @@ bool Screenshot::savePng(const std::string& path) const {
     return std::ferror(f.get()) == 0;
 }
 
-std::string saveShotIfAsked(const Screenshot& shot, const std::string& name) {
-    const char* folder = std::getenv("TOBARIN_E2E_SHOTS");
-    if (!folder || !*folder) return "";
-    const std::string path = std::string(folder) + "/" + name + ".png";
-    return shot.savePng(path) ? path : "";
-}
-
-}  // namespace tobarin::e2e
+}  // namespace tobarin::xharness

@@ -8,13 +8,13 @@
 
 #include "Spawn.h"
 
-namespace tobarin::e2e {
+namespace tobarin::xharness {
 
 namespace {
 
-// A fresh file name for the child's output: /tmp/tobarin-e2e-XXXXXX.out and the like.
+// A fresh file name for the child's output: /tmp/tobarin-child-XXXXXX.out and the like.
 std::string tempPath(const std::string& suffix) {
-    std::string pattern = "/tmp/tobarin-e2e-XXXXXX" + suffix;
+    std::string pattern = "/tmp/tobarin-child-XXXXXX" + suffix;
     const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
     if (fd >= 0) close(fd);
     return pattern;
@@ -31,7 +31,11 @@ std::string readAll(const std::string& path) {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& set, const std::vector<std::string>& unset) {
-    SpawnRequest request{program, args, set, unset};
+    SpawnRequest request;
+    request.program = program;
+    request.args = args;
+    request.set = set;
+    request.unset = unset;
     stdoutPath_ = request.stdoutPath = tempPath(".out");
     stderrPath_ = request.stderrPath = tempPath(".err");
     std::string error;
@@ -62,4 +66,4 @@ void ChildProcess::kill() {
 std::string ChildProcess::stdoutText() const { return readAll(stdoutPath_); }
 std::string ChildProcess::stderrText() const { return readAll(stderrPath_); }
 
-}  // namespace tobarin::e2e
+}  // namespace tobarin::xharness

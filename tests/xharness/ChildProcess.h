@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace tobarin::e2e {
+#include "Spawn.h"
+
+namespace tobarin::xharness {
 
 class ChildProcess {
 public:
@@ -36,7 +38,4 @@ private:
     std::string stdoutPath_, stderrPath_;
 };
 
-// Whether an executable of that name is on PATH (or, with a slash, at that path).
-bool onPath(const std::string& program);
-
-}  // namespace tobarin::e2e
+}  // namespace tobarin::xharness

@@ -8,13 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
-#include "ChildProcess.h"
 #include "Spawn.h"
-#include "XServer.h"
+#include "XvfbServer.h"
 
-namespace tobarin::e2e {
+namespace tobarin::xharness {
 
 namespace {
 
@@ -143,13 +141,4 @@ std::optional<Screenshot> XvfbServer::framebuffer() const {
     return shot;
 }
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-}  // namespace tobarin::e2e
+}  // namespace tobarin::xharness

@@ -1,0 +1,261 @@
+// The settings engine's file operations on a POSIX file system: positioned reads, a new file made
+// durable with fsync and renamed over the old one (then the folder flushed), and an flock on the
+// folder as the writers' lock.
+#include "platform/profile/ProfileFiles.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tobarin::profile_files {
+
+namespace {
+
+FileError ErrorOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileError::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return FileError::Denied;
+    case EISDIR:
+    case ENXIO:
+        return FileError::NotAFile;
+    default:
+        return FileError::Other;
+    }
+}
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+constexpr char kLeftoverMark[] = ".saving-";
+constexpr std::size_t kLeftoverRandom = 6;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Flushes a folder's entries, which makes a rename in it durable. Some file systems cannot flush a
+// folder; the new file is in place all the same, so a failure here changes nothing.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = kNone;
+    }
+    return *this;
+}
+
+File File::open(const std::string& path, bool forWriting, FileError& error) {
+    File file;
+    // Non-blocking, so that a FIFO at the path does not hang the open.
+    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = ErrorOf(errno);
+        return file;
+    }
+    file.handle_ = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = FileError::Other;
+        file.close();
+    } else if (!S_ISREG(st.st_mode)) {
+        error = FileError::NotAFile;
+        file.close();
+    } else {
+        error = FileError::None;
+    }
+    return file;
+}
+
+std::int64_t File::readAt(std::uint64_t offset, void* data, std::size_t size) const {
+    for (;;) {
+        const ssize_t n = ::pread(Fd(handle_), data, size, static_cast<off_t>(offset));
+        if (n >= 0) return n;
+        if (errno != EINTR) return -1;
+    }
+}
+
+std::int64_t File::size() const {
+    struct stat st {};
+    return ::fstat(Fd(handle_), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+void File::close() {
+    if (handle_ != kNone) ::close(Fd(handle_));
+    handle_ = kNone;
+}
+
+bool Replacement::create(const std::string& target) {
+    discard();
+    static std::atomic<std::uint64_t> counter{0};
+    target_ = target;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::uint64_t bits = Mix(now ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^ Mix(counter++));
+        temp_ = target + kLeftoverMark;
+        for (std::size_t i = 0; i < kLeftoverRandom; ++i, bits /= 62) temp_.push_back(kLetters[bits % 62]);
+        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            handle_ = fd;
+            failed_ = false;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    temp_.clear();
+    return false;
+}
+
+bool Replacement::write(const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (!failed_ && size > 0) {
+        const ssize_t n = ::write(Fd(handle_), bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failed_ = true;
+        else {
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    return !failed_;
+}
+
+bool Replacement::commit(File& old) {
+    if (handle_ < 0) return false;
+    bool ok = !failed_;
+    if (ok && old.isOpen()) {
+        struct stat st {};
+        ok = ::fstat(Fd(old.handle()), &st) == 0 && ::fchmod(Fd(handle_), st.st_mode & 07777) == 0;
+    }
+    ok = ok && ::fsync(Fd(handle_)) == 0;
+    ok = ::close(Fd(handle_)) == 0 && ok;
+    handle_ = -1;
+    ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok) {
+        discard();
+        return false;
+    }
+    temp_.clear();
+    SyncFolder(folderOf(target_));
+    return true;
+}
+
+void Replacement::discard() {
+    if (handle_ >= 0) ::close(Fd(handle_));
+    handle_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+WriteLock::WriteLock(const std::string& target) {
+    // The lock is on the folder, not on the file: the file is replaced by every save, so a lock on
+    // it would be held on a file no longer in use by the time the next writer comes.
+    const int fd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        ::close(fd);
+        return;
+    }
+    handle_ = fd;
+}
+
+WriteLock::~WriteLock() {
+    if (handle_ >= 0) ::close(Fd(handle_));  // closing releases the lock
+}
+
+std::string resolveLinks(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+bool isLeftoverName(const std::string& targetName, const std::string& name) {
+    const std::string prefix = targetName + kLeftoverMark;
+    if (name.size() != prefix.size() + kLeftoverRandom || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+void removeLeftovers(const std::string& target) {
+    const std::string folder = folderOf(target);
+    const std::string targetName = NameOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!isLeftoverName(targetName, name)) continue;
+        struct stat st {};
+        const std::string path = joinPath(folder, name);
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+std::string userConfigFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // Relative values are invalid and ignored.
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return joinPath(home, ".config");
+    return {};
+}
+
+bool makeFolders(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (errno != ENOENT) return false;
+    const std::string parent = folderOf(folder);
+    if (parent != folder && !makeFolders(parent)) return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    while (slash > 0 && path[slash - 1] == '/') --slash;
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + '/' + name;
+}
+
+}  // namespace tobarin::profile_files
