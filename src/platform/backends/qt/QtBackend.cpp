@@ -105,9 +105,7 @@ QtBackend::~QtBackend() {
     for (auto& w : all) delete w.data();
     windows_.clear();
     retired_.clear();
-    directParent_.clear();
     direct_.clear();
-    retiredDirect_.clear();
     directEvents_.reset();
     timers_.reset();
     app_.reset();
@@ -124,7 +122,6 @@ bool QtBackend::isLive(const QtWindow& window) const { return find(window.handle
 
 HWND QtBackend::createWindow(const WindowOptions& options) {
     if (wantsDirectWindow(options)) return createDirectWindow(options);
-    if (options.kind == WindowKind::Child && findDirect(options.parent)) return createChildOfDirect(options);
     QWidget* parent = nullptr;
     if (options.kind == WindowKind::Child) {
         parent = find(options.parent);
@@ -155,7 +152,6 @@ void QtBackend::destroyWindow(HWND window) {
     // no handler of it is running (the core may destroy a window from inside its own mouse-down).
     for (QtWindow* child : w->findChildren<QtWindow*>()) windows_.erase(child->handle());
     windows_.erase(window);
-    directParent_.erase(window);
     std::erase_if(aboveWindows_, [w](const QPointer<QWidget>& p) { return !p || p == w; });
     w->hide();
     retired_.emplace_back(w);
@@ -172,17 +168,11 @@ void QtBackend::deleteRetiredWindows() {
     });
     // Deleting a window deletes the windows inside it, whose pointers then read null.
     for (const QPointer<QtWindow>& w : ready) delete w.data();
-    std::erase_if(retiredDirect_, [](const DirectWindow& d) {
-        return std::all_of(d.children.begin(), d.children.end(), [](const QPointer<QtWindow>& c) { return !c; });
-    });
 }
 
 void QtBackend::windowGone(QtWindow& window) {
     const auto it = windows_.find(window.handle());
-    if (it != windows_.end() && it->second == &window) {
-        windows_.erase(it);
-        directParent_.erase(window.handle());
-    }
+    if (it != windows_.end() && it->second == &window) windows_.erase(it);
     std::erase_if(aboveWindows_, [&window](const QPointer<QWidget>& p) { return !p || p == &window; });
 }
 
@@ -227,7 +217,10 @@ bool QtBackend::setWindowShape(HWND window, const Region* shape) {
 
 void QtBackend::setWindowVisible(HWND window, bool visible) {
     if (X11DirectWindow* d = findDirect(window)) {
-        if (visible) {
+        if (visible && direct_.at(window).parent) {
+            d->setVisible(true);
+            x11_->windowsChanged();
+        } else if (visible) {
             showDirect(*d);
         } else {
             d->setVisible(false);
@@ -288,40 +281,25 @@ void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) 
 // ---- the backend's own windows
 
 bool QtBackend::wantsDirectWindow(const WindowOptions& options) {
-    if (!directSupported_ || options.kind != WindowKind::Frameless) return false;
+    if (!directSupported_) return false;
+    if (options.kind == WindowKind::Child) return findDirect(options.parent) != nullptr;
+    if (options.kind != WindowKind::Frameless) return false;
     const PixelPoint screen = x11_->screenSize();
     const Rect& g = options.geometry;
     return g.right - g.left == screen.x && g.bottom - g.top == screen.y;
 }
 
 HWND QtBackend::createDirectWindow(const WindowOptions& options) {
-    // Whatever Qt sent is carried out first: the new window goes above Qt's windows of now.
-    x11_->syncPeer();
-    auto window = std::make_unique<X11DirectWindow>(x11_->display(), options.geometry);
+    const HWND parent = options.kind == WindowKind::Child ? options.parent : 0;
+    // Whatever Qt sent is carried out first: a new top-level window goes above Qt's windows of now.
+    if (!parent) x11_->syncPeer();
+    auto window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent), options.geometry);
     const auto handle = static_cast<HWND>(window->id());
-    window->setCaption(options.caption);
+    if (!parent) window->setCaption(options.caption);
     directEvents_->watch(window->id());
-    direct_[handle].window = std::move(window);
+    direct_[handle] = DirectWindow{std::move(window), parent};
     x11_->windowsChanged();
     return handle;
-}
-
-HWND QtBackend::createChildOfDirect(const WindowOptions& options) {
-    DirectWindow& parent = direct_.at(options.parent);
-    if (!parent.host) parent.host.reset(QWindow::fromWinId(static_cast<WId>(parent.window->id())));
-    // A window of Qt's own inside a foreign one: a top-level widget whose native window Qt puts
-    // into the foreign window. Bypassing the window manager keeps Qt from activating it on a click.
-    auto* w = new QtWindow(*this, WindowKind::Child, nullptr,
-                           Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                               Qt::NoDropShadowWindowHint);
-    const Rect& g = options.geometry;
-    w->setGeometry(g.left, g.top, std::max(0, g.right - g.left), std::max(0, g.bottom - g.top));
-    w->createNative();
-    w->windowHandle()->setParent(parent.host.get());
-    windows_[w->handle()] = w;
-    directParent_[w->handle()] = options.parent;
-    parent.children.emplace_back(w);
-    return w->handle();
 }
 
 X11DirectWindow* QtBackend::findDirect(HWND window) const {
@@ -330,20 +308,14 @@ X11DirectWindow* QtBackend::findDirect(HWND window) const {
 }
 
 void QtBackend::destroyDirectWindow(HWND window) {
-    // Its handle is gone at once and it leaves the screen at once. Qt's windows inside it go as
-    // any destroyed window does; the window itself stays until they are deleted, since the server
-    // would destroy their native windows with it, under Qt's feet.
-    auto it = direct_.find(window);
-    for (const QPointer<QtWindow>& child : it->second.children) {
-        if (!child || !isLive(*child)) continue;
-        destroyWindow(child->handle());
-    }
+    // The windows inside it go first: the server destroys them with it, and their handles go too.
+    std::vector<HWND> children;
+    for (const auto& [handle, d] : direct_)
+        if (d.parent == window) children.push_back(handle);
+    for (HWND child : children) destroyDirectWindow(child);
     directEvents_->forget(static_cast<unsigned long>(window));
-    it->second.window->setVisible(false);
-    retiredDirect_.push_back(std::move(it->second));
-    direct_.erase(it);
+    direct_.erase(window);
     x11_->windowsChanged();
-    deleteRetiredWindows();
 }
 
 void QtBackend::showDirect(X11DirectWindow& window) {
@@ -437,7 +409,8 @@ HWND QtBackend::foregroundWindow() {
 }
 
 void QtBackend::setForegroundWindow(HWND window) {
-    if (const auto inside = directParent_.find(window); inside != directParent_.end()) window = inside->second;
+    for (auto it = direct_.find(window); it != direct_.end() && it->second.parent; it = direct_.find(window))
+        window = it->second.parent;
     if (X11DirectWindow* d = findDirect(window)) {
         if (d->visible()) showDirect(*d);
         return;

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
-#include <QWindow>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -77,12 +76,12 @@ private:
     void windowGone(QtWindow& window) override;
 
     QtWindow* find(HWND window) const;
-    // A frameless window over the whole screen (the game screen) is one the backend makes itself,
-    // outside Qt: its picture is the screen's capture, put from the shared segment, which Qt's
-    // backing store would copy and hold a second time. Its child windows stay Qt's, inside it.
+    // A frameless window over the whole screen (the game screen), and the child windows inside it,
+    // are windows the backend makes itself, outside Qt (X11DirectWindow): the screen's picture is
+    // the capture's shared segment, put from there, which Qt's backing store would copy and hold a
+    // second time; and Qt would create each window with round trips of its own.
     bool wantsDirectWindow(const WindowOptions& options);
     HWND createDirectWindow(const WindowOptions& options);
-    HWND createChildOfDirect(const WindowOptions& options);
     X11DirectWindow* findDirect(HWND window) const;
     void destroyDirectWindow(HWND window);
     void showDirect(X11DirectWindow& window);
@@ -118,13 +117,9 @@ private:
 
     struct DirectWindow {
         std::unique_ptr<X11DirectWindow> window;
-        std::unique_ptr<QWindow> host;  // Qt's view of it as the parent of Qt's windows inside it
-        std::vector<QPointer<QtWindow>> children;
+        HWND parent = 0;  // 0 for the top-level one
     };
     std::unordered_map<HWND, DirectWindow> direct_;
-    // Destroyed, unmapped, and kept until Qt has deleted its windows inside them.
-    std::vector<DirectWindow> retiredDirect_;
-    std::unordered_map<HWND, HWND> directParent_;  // a Qt window inside a direct one -> that one
     std::unique_ptr<X11DirectWindowEvents> directEvents_;
     bool directSupported_ = false;
 

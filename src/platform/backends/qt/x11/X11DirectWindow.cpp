@@ -37,16 +37,16 @@ bool X11DirectWindow::supported(Display* display) {
     return thirtyTwo && ImageByteOrder(display) == LSBFirst;
 }
 
-X11DirectWindow::X11DirectWindow(Display* display, const Rect& geometry)
-    : display_(display), width_(widthOf(geometry)), height_(heightOf(geometry)) {
+X11DirectWindow::X11DirectWindow(Display* display, unsigned long parent, const Rect& geometry)
+    : display_(display), topLevel_(parent == 0), width_(widthOf(geometry)), height_(heightOf(geometry)) {
     const int screen = DefaultScreen(display);
     XSetWindowAttributes a{};
     // No background: the server never clears it, every pixel comes from the image.
     a.background_pixmap = None;
-    a.override_redirect = True;
+    a.override_redirect = topLevel_ ? True : False;
     a.backing_store = NotUseful;
     a.bit_gravity = ForgetGravity;
-    window_ = XCreateWindow(display, RootWindow(display, screen), geometry.left, geometry.top,
+    window_ = XCreateWindow(display, topLevel_ ? RootWindow(display, screen) : parent, geometry.left, geometry.top,
                             static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0, CopyFromParent,
                             InputOutput, CopyFromParent,
                             CWBackPixmap | CWOverrideRedirect | CWBackingStore | CWBitGravity, &a);
@@ -82,12 +82,14 @@ void X11DirectWindow::setCaption(const std::string& utf8) {
 
 void X11DirectWindow::setVisible(bool visible) {
     if (visible == visible_) {
-        if (visible) raise();
+        if (visible && topLevel_) raise();
         return;
     }
     visible_ = visible;
     if (visible) {
-        XMapRaised(display_, window_);
+        // A child keeps its place among its siblings, as a shown child window does.
+        if (topLevel_) XMapRaised(display_, window_);
+        else XMapWindow(display_, window_);
         // Without a window manager in between the map is carried out at once, so the picture
         // lands in the same flush; the Expose that follows puts again what it names.
         draw(0, 0, width_, height_);

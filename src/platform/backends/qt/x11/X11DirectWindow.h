@@ -1,8 +1,9 @@
-// A top-level window that the backend makes itself, outside Qt: override-redirect, no background
-// and no backing store. Its pixels go to the server straight from the core's image: with
-// XShmPutImage from the shared segment when the image views one (the screen's capture), else with
-// one XPutImage. The game screen is one: a screen's worth of pixels that a Qt backing store would
-// hold a second time and copy once more.
+// A window that the backend makes itself, outside Qt: a top-level one override-redirect, or a child
+// of another such window; no background and no backing store. Its pixels go to the server straight
+// from the core's image: with XShmPutImage from the shared segment when the image views one (the
+// screen's capture), else with one XPutImage. The game screen and the boxes inside it are such
+// windows: a screen's worth of pixels that a Qt backing store would hold a second time and copy
+// once more, and windows that Qt would create with round trips of its own.
 #pragma once
 
 #include <memory>
@@ -22,9 +23,9 @@ public:
     // so that an image can be put without converting it.
     static bool supported(_XDisplay* display);
 
-    // Creates the window, unmapped, and waits until the server has it (another connection may
-    // use it next).
-    X11DirectWindow(_XDisplay* display, const Rect& geometry);
+    // Creates the window, unmapped, inside parent (0: a top-level window on the root), and waits
+    // until the server has it (another connection may use it next).
+    X11DirectWindow(_XDisplay* display, unsigned long parent, const Rect& geometry);
     ~X11DirectWindow();
     X11DirectWindow(const X11DirectWindow&) = delete;
     X11DirectWindow& operator=(const X11DirectWindow&) = delete;
@@ -35,7 +36,7 @@ public:
     void setGeometry(const Rect& geometry);
     // WM_NAME and _NET_WM_NAME, as Qt names its windows.
     void setCaption(const std::string& utf8);
-    // Mapped above its siblings, and drawn at once; or unmapped.
+    // Mapped (a top-level window above its siblings), and drawn at once; or unmapped.
     void setVisible(bool visible);
     void raise();
     // nullptr removes the shape; an empty region shows nothing.
@@ -51,6 +52,7 @@ private:
     _XDisplay* display_;
     unsigned long window_ = 0;
     _XGC* gc_ = nullptr;
+    bool topLevel_ = true;
     int width_ = 0, height_ = 0;
     bool visible_ = false;
     std::shared_ptr<const Image> pixels_;
