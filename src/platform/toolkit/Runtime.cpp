@@ -145,7 +145,8 @@ void Runtime::dispatch(Handler&& handler) {
 }
 
 void Runtime::runTimeError(const std::exception& error) {
-    // As the platform does it: the error is shown, then the program ends.
+    // The error goes to stderr and into a message box; then the program ends, and no handler runs
+    // after it.
     std::fprintf(stderr, "tobarin: run-time error: %s\n", error.what());
     messageBox(std::string("Run-time error:\n\n") + error.what(), vbOKOnly);
     end();
