@@ -6,7 +6,8 @@ packages=(
   build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libx11-dev libxfixes-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
-  fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation fonts-noto-cjk x11-xserver-utils
+  desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev
   nlohmann-json3-dev
 )

@@ -4,7 +4,7 @@
 The outline of every shaped window is fixed by the band listings and balloon part masks below.
 From them this script paints the three 24-bit bitmaps (every pixel of a shape gets a colour that
 differs from the picture's background, every other pixel is exactly the background), draws the
-16-colour About icon, and writes the rectangles of all eleven stored shapes as C++ data.
+16-colour About icon (and the same drawing as PNGs for the desktop's icon theme), and writes the rectangles of all eleven stored shapes as C++ data.
 
 Usage: tools/make_pictures.py [--preview DIR]
   --preview DIR  also write 8x enlarged PNGs of the four pictures to DIR (default: none)
@@ -521,6 +521,20 @@ def png(rows):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def png_rgba(rows):
+    """rows: lists of (r, g, b, a)."""
+    height, width = len(rows), len(rows[0])
+    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in rows)
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def enlarged(image, scale=8):
     return [[px for px in row for _ in range(scale)] for row in image for _ in range(scale)]
 
@@ -536,6 +550,17 @@ def icon_preview(grid):
                 line.append(ICON_PALETTE[c])
         image.append(line)
     return image
+
+
+def icon_rgba(grid, scale):
+    """The icon for the desktop's icon theme: transparent outside the wedge, each pixel a
+    scale x scale block, so the larger sizes stay as crisp as the 32 px drawing."""
+    image = [[(0, 0, 0, 0) if c is None else ICON_PALETTE[c] + (255,) for c in row] for row in grid]
+    return enlarged(image, scale)
+
+
+# The sizes of the desktop icon, in pixels: the drawing and its whole multiples.
+DESKTOP_ICON_SIZES = (32, 64, 128)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -613,6 +638,9 @@ def main(argv):
 
     grid = icon_pixels()
     write(os.path.join(ROOT, "assets", "slice.ico"), ico4(grid))
+    for size in DESKTOP_ICON_SIZES:
+        write(os.path.join(ROOT, "assets", "icons", f"{size}x{size}.png"),
+              png_rgba(icon_rgba(grid, size // len(grid))))
     write(os.path.join(ROOT, "src", "rgn", "mod_RGN_Data_records.inc"),
           records_inc(pictures, talks).encode())
 

@@ -11,6 +11,8 @@ options=()
 if [ "${1:-}" = "--sanitize" ]; then
   build="$root/build-sanitize"
   options+=(-DTOBARIN_SANITIZE=ON)
+  # The same options as every test gets from CTest (cmake/TobarinSanitizerTests.cmake), here for
+  # the test programs the build itself runs to list their tests.
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

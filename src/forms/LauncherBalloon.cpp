@@ -1,6 +1,7 @@
 #include "forms/LauncherBalloon.h"
 
 #include "forms/Form1.h"
+#include "forms/Form2.h"
 #include "forms/Form3.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
@@ -13,6 +14,11 @@ void ShowLauncherBalloon(const std::string& text) {
     const float x = Form1->left() + Form1->width();
     const float y = Form1->top();
     MakeRGNTalkWindow(Form3, text, x, y, TALK_TAIL_LEFT, false);
+}
+
+void GreetAgain() {
+    if (Form2.isLoaded()) return;
+    ShowLauncherBalloon(TALK_GREETING);
 }
 
 }  // namespace tobarin

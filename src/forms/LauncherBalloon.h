@@ -12,4 +12,8 @@ inline constexpr const char* TALK_GREETING = "浮き輪をクリックすれば�
 // Rebuilds Form3 as a balloon with the text next to the launcher and brings it to the front.
 void ShowLauncherBalloon(const std::string& text);
 
+// The program was started again while it runs: the greeting shows again, in front, unless an
+// attempt is under way, which it would disturb (the second start then changes nothing).
+void GreetAgain();
+
 }  // namespace tobarin

@@ -43,7 +43,7 @@ frm_VersionClass::frm_VersionClass()
       Label1(addLabel({"Label1", 780, 930, 2775, 225, "見えないスイカを割ってください。", font(), vbButtonText})) {
     // A light line over a dark one: a groove across the whole box.
     Line1[2] = &addLine({"Line1", -135, 870, 10330, 870, RGB(255, 255, 255), 1});
-    Line1[3] = &addLine({"Line1", -45, 885, 10330, 885, RGB(128, 128, 128), 2});
+    Line1[3] = &addLine({.name = "Line1", .x1 = -45, .y1 = 885, .x2 = 10330, .y2 = 885, .borderWidth = 2});
     Line1[4] = &addLine({"Line1", -60, 870, 10330, 870, RGB(255, 255, 255), 1});
     Command1.onClick = [this] { Command1_Click(); };
 }

@@ -220,6 +220,9 @@ protected:
 
 // Answers the message box titled "Tobarin" from another thread, as a user would: once it has the
 // keyboard focus, notes whether it lies above everything at its centre, then presses the keys.
+// In BoxDriver::keys: what a window manager's close button sends, instead of a key.
+inline const std::string kCloseRequest = "<close request>";
+
 struct BoxDriver {
     std::vector<std::string> keys;
     std::string shotName;
@@ -244,7 +247,13 @@ inline void driveMessageBox(const std::string& display, BoxDriver& driver) {
         while (atCentre && atCentre != box && atCentre != cx.root()) atCentre = cx.parent(atCentre);
         driver.onTop = atCentre == box;
         if (!driver.shotName.empty()) saveShotIfAsked(cx.screenshot(), driver.shotName);
-        for (const std::string& k : driver.keys) cx.pressKey(k);
+        for (const std::string& k : driver.keys) {
+            if (k == kCloseRequest) {
+                cx.requestClose(box);
+            } else {
+                cx.pressKey(k);
+            }
+        }
     } else if (box) {
         cx.requestClose(box);  // never leave the test hanging in the box
     }

@@ -237,7 +237,8 @@ TEST_F(QtBackendTest, MessageBoxIsAboveOurWindowsAndAnswersFromTheKeyboard) {
         int expected;
     } cases[] = {
         {"Return answers Yes", vbYesNo, {"Return"}, vbYes},
-        {"Escape answers No", vbYesNo, {"Escape"}, vbNo},
+        // A question has no cancel: only its buttons and Return answer it.
+        {"Escape and the close button do nothing, then Return", vbYesNo, {"Escape", kCloseRequest, "Return"}, vbYes},
         {"Tab to No, then Return", vbYesNo, {"Tab", "Return"}, vbNo},
         {"Return closes an OK box", vbOKOnly, {"Return"}, vbOK},
         {"Escape closes an OK box", vbOKOnly, {"Escape"}, vbOK},

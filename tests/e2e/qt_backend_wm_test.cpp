@@ -92,7 +92,8 @@ TEST_F(UnderWindowManager, TopmostDialogAndMessageBoxStayAboveAFullScreenWindow)
     backend().setWindowVisible(dialog, false);
     ASSERT_TRUE(settle([&] { return backend().windowFromPoint({400, 350}) != dialog; }));
     BoxDriver driver;
-    driver.keys = {"Escape"};
+    // Neither Escape nor the frame's close button answers a question.
+    driver.keys = {"Escape", kCloseRequest, "Tab", "Return"};
     driver.shotName = "message_box_under_window_manager";
     std::thread helper(driveMessageBox, server().display(), std::ref(driver));
     const int answer = backend().messageBox("ゲーム画面の外に出ました。もう一回する？", "Tobarin", vbYesNo);

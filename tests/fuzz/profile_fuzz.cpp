@@ -69,20 +69,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, out);
     std::fclose(out);
 
-    const std::string hit = ReadAllSizes("DATA", "HIT", size);
-    const std::string best = ReadAllSizes("data", "mhit", size);
-    ReadAllSizes("", "", size);
+    // A UTF-16 file reads as UTF-8, up to three bytes for two of the file.
+    const std::size_t room = size * 2;
+    const std::string hit = ReadAllSizes("DATA", "HIT", room);
+    const std::string best = ReadAllSizes("data", "mhit", room);
+    ReadAllSizes("", "", room);
     (void)tobarin::Val(hit);
     (void)tobarin::Val(best);
 
     // A value taken from the input itself: any bytes up to a line end or NUL.
     std::string value(input.substr(0, std::min<std::size_t>(size, 40)));
     value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+    // A UTF-16 file holds text, not bytes: its values are written as ASCII here.
+    const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+    if (utf16) {
+        for (char& c : value) c = static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    }
+    const std::size_t after = room + value.size() * 2 + 4;
     Check(tobarin::WritePrivateProfileStringA("DATA", "HIT", value.c_str(), FuzzFile().c_str()), "write refused");
-    Check(ReadAllSizes("DATA", "HIT", size + value.size() + 2) == value, "written value does not read back");
-    Check(ReadAllSizes("DATA", "MHIT", size + value.size() + 2) == best, "another key changed");
+    Check(ReadAllSizes("DATA", "HIT", after) == value, "written value does not read back");
+    Check(ReadAllSizes("DATA", "MHIT", after) == best, "another key changed");
+
+    // Both keys again in one replace; a value with a CR or NUL inside cannot be written back whole.
+    if (best.find_first_of(std::string_view("\r\0", 2)) == std::string::npos) {
+        Check(tobarin::WriteProfileStrings({{"DATA", "HIT", value}, {"DATA", "MHIT", best}}, FuzzFile().c_str()),
+              "batch refused");
+        Check(ReadAllSizes("DATA", "HIT", after + best.size() * 2) == value, "a batch lost a value");
+        Check(ReadAllSizes("DATA", "MHIT", after + best.size() * 2) == best, "a batch changed a value it rewrote");
+    }
 
     Check(tobarin::WritePrivateProfileStringA("DATA", "HIT", nullptr, FuzzFile().c_str()), "removal refused");
-    Check(ReadAllSizes("DATA", "MHIT", size + value.size() + 2) == best, "removal changed another key");
+    Check(ReadAllSizes("DATA", "MHIT", after + best.size() * 2) == best, "removal changed another key");
     return 0;
 }

@@ -163,6 +163,14 @@ protected:
         EXPECT_LE(std::abs(w.geometry.left + w.geometry.right - 1024), 1) << "centred";
         EXPECT_LE(std::abs(w.geometry.top + w.geometry.bottom - 768), 1) << "centred";
         for (const char* text : {"Tobarin", "Version 1.0.0", "OK"}) EXPECT_TRUE(printedText(text)) << text;
+        // The groove across the box: a white line over a two-pixel line in the default line colour.
+        const Image& shown = sim.pixels(box);
+        ASSERT_EQ(shown.width, 263);
+        for (int x : {0, 131, 262}) {
+            EXPECT_EQ(shown.at(x, 58), 0xFFFFFFFFu) << "column " << x;
+            EXPECT_EQ(shown.at(x, 59), ToPixel(vbWindowText)) << "column " << x;
+            EXPECT_EQ(shown.at(x, 60), ToPixel(vbWindowText)) << "column " << x;
+        }
 
         // The launcher takes no clicks while the box is open.
         const std::size_t menus = sim.popupMenus.size();

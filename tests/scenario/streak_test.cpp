@@ -2,6 +2,12 @@
 // every attempt, shown in the popup menu's record line, and kept across restarts.
 #include "GameFixture.h"
 
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+#include "AsOrdinaryUser.h"
+
 namespace tobarin::scenario {
 namespace {
 
@@ -120,6 +126,111 @@ TEST_F(StreakAcrossRunsTest, EndingTheProgramAfterAnAttemptKeepsWhatWasSaved) {
     EXPECT_EQ(storedValue("HIT"), "1");
     EXPECT_EQ(storedValue("MHIT"), "1");
 }
+
+// ---- Where the record goes when it cannot be saved beside the game, and what the player is told
+
+class RecordPlaceTest : public StreakFixture {
+protected:
+    void SetUp() override {
+        StreakFixture::SetUp();
+        if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) savedXdg = xdg;
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        // The notice has only an OK button; the questions get the answer as before.
+        sim.answerMessageBox = [this](const MessageBoxCall& box) {
+            return (box.style & 0xF) == vbOKOnly ? vbOK : answer;
+        };
+    }
+    void TearDown() override {
+        if (savedXdg) ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        StreakFixture::TearDown();
+    }
+    std::filesystem::path userRecord() const { return dir / "config" / "tobarin" / "tobarin.ini"; }
+    std::string userValue(const char* key) const {
+        char buffer[512];
+        GetPrivateProfileStringA("DATA", key, "", buffer, sizeof buffer, userRecord().string().c_str());
+        return buffer;
+    }
+    void hitAndPlayOn() {
+        startAttempt();
+        end(Ending::Hit);
+    }
+    std::optional<std::string> savedXdg;
+};
+
+TEST_F(RecordPlaceTest, InstalledGameKeepsItsRecordInThePlayersFolder) {
+    if (!test_support::RunAsOrdinaryUser()) return;
+    std::filesystem::create_directory(dir / "config");
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    launch();
+    hitAndPlayOn();
+    EXPECT_EQ(sim.messageBoxes.size(), 1u) << "only the question";
+    EXPECT_EQ(userValue("HIT"), "1");
+    EXPECT_EQ(userValue("MHIT"), "1");
+
+    restart();
+    EXPECT_EQ(recordLine(), "現在1 最大1") << "read from where it was written";
+    EXPECT_FALSE(settingsExist());
+}
+
+TEST_F(RecordPlaceTest, AFolderInPlaceOfTheRecordSendsItToThePlayersFolder) {
+    std::filesystem::create_directory(settingsFile());
+    launch();
+    hitAndPlayOn();
+    EXPECT_EQ(sim.messageBoxes.size(), 1u) << "only the question";
+    EXPECT_EQ(userValue("HIT"), "1");
+    EXPECT_TRUE(std::filesystem::is_empty(settingsFile()));
+}
+
+struct SaveFailureCase {
+    const char* name;
+    const char* settings;  // beside the game before start-up; null for none
+    bool folderInTheWay;   // a folder named like the record beside the game, a file in place of the player's folder
+    rlim_t fileSizeLimit;  // 0: none; else writes beyond it fail, as on a full disk
+    const char* lineAtEnd;
+};
+
+class SaveFailureTest : public RecordPlaceTest, public ::testing::WithParamInterface<SaveFailureCase> {};
+
+TEST_P(SaveFailureTest, PlayerIsToldOnceAndPlaysOn) {
+    const SaveFailureCase& c = GetParam();
+    if (c.settings) writeSettings(c.settings);
+    if (c.folderInTheWay) {
+        std::filesystem::create_directory(settingsFile());
+        std::ofstream(dir / "config") << "a file where the folder would be";
+    }
+    const std::string before = settingsExist() && !c.folderInTheWay ? settingsText() : "";
+    launch();
+
+    rlimit oldLimit {};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.fileSizeLimit > 0) {
+        rlimit limit = oldLimit;
+        limit.rlim_cur = c.fileSizeLimit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    hitAndPlayOn();
+    hitAndPlayOn();
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldSignal);
+
+    ASSERT_EQ(sim.messageBoxes.size(), 3u) << "the notice once, then the two questions";
+    EXPECT_EQ(sim.messageBoxes[0].text, "記録を保存できませんでした。\n" + settingsFile().string());
+    EXPECT_NE(sim.messageBoxes[1].text, sim.messageBoxes[0].text);
+    EXPECT_EQ(recordLine(), c.lineAtEnd) << "the values in memory go on";
+    if (!c.folderInTheWay) {
+        EXPECT_EQ(settingsExist() ? settingsText() : "", before) << "the old record stays whole";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveFailureTest,
+    ::testing::Values(SaveFailureCase{"NowhereToSave", nullptr, true, 0, "現在2 最大2"},
+                      SaveFailureCase{"FullDisk", "[DATA]\r\nHIT=3\r\nMHIT=7\r\n", false, 10, "現在5 最大7"},
+                      SaveFailureCase{"FullDiskOnTheFirstSave", nullptr, false, 10, "現在2 最大2"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tobarin::scenario

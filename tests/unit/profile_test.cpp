@@ -361,8 +361,8 @@ const SaveCase kSaveCases[] = {
     {"full_disk_keeps_the_old_file", "[DATA]\r\nHIT=3\r\nMHIT=7\r\n", nullptr, false, 10, false,
      "[DATA]\r\nHIT=3\r\nMHIT=7\r\n"},
     {"full_disk_without_file", std::nullopt, nullptr, false, 10, false, std::nullopt},
-    {"folder_in_place_of_the_file", std::nullopt, [](const fs::path& dir) { fs::create_directory(dir / "tobarin.ini"); },
-     false, 0, false, std::nullopt},
+    {"folder_in_place_of_the_file", std::nullopt,
+     [](const fs::path& dir) { fs::create_directory(dir / "tobarin.ini"); }, false, 0, false, std::nullopt},
     {"symbolic_link_kept_and_its_target_replaced", "[DATA]\r\nHIT=3\r\nMHIT=7\r\n",
      [](const fs::path& dir) {
          fs::create_directory(dir / "kept");

@@ -119,6 +119,13 @@ XvfbServer::~XvfbServer() {
     }
 }
 
+void XvfbServer::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitForChild(pid_, 5000);
+    pid_ = 0;
+}
+
 std::optional<Screenshot> XvfbServer::framebuffer() const {
     // An XWD file: a header of 32-bit words, the colour map, then the pixels.
     const std::string file = readFile(fbdir_ + "/Xvfb_screen0");

@@ -33,6 +33,8 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     bool running() const { return pid_ > 0; }
+    // Kills the server at once (SIGKILL), as a crash would, and waits until it is gone.
+    void kill();
     const std::string& error() const { return error_; }
     const std::string& display() const { return display_; }  // ":N"
     int width() const { return width_; }

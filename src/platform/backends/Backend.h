@@ -49,6 +49,9 @@ public:
     virtual void keyDown(HWND window, int key) = 0;
     // A timer started with startTimer is due.
     virtual void timerFired(int timerId) = 0;
+    // The program was started again while this one runs; the new start has ended itself.
+    // A backend that cannot tell never reports it.
+    virtual void startedAgain() {}
 };
 
 namespace Key {

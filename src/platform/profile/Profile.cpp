@@ -112,17 +112,16 @@ std::string EncodeValue(const char* value) {
     return needsQuotes ? '"' + std::string(text) + '"' : std::string(text);
 }
 
-
 // The edits that make the writes of one section, all of them to one old text; the new lines of
 // keys that are missing go in one edit after the section's last line or, when the section is
 // missing too, into endInsert, which goes at endOffset. False when the text cannot be read.
 bool EditSection(const ProfileSource& text, std::string_view sectionName, const std::vector<ProfileWrite>& writes,
                  std::vector<ProfileEdit>& edits, std::string& endInsert, std::uint64_t& endOffset) {
-    std::string newLines;
+    std::string lines;  // the new key lines
     bool sectionFound = false;
     bool insertAfterUnterminated = false;
     std::uint64_t insertAt = 0;
-    std::string eol = "\r\n";
+    std::string eol;
     std::uint64_t end = 0;
     int lastByte = ProfileByteReader::kEnd;
     for (const ProfileWrite& write : writes) {
@@ -141,21 +140,16 @@ bool EditSection(const ProfileSource& text, std::string_view sectionName, const 
         }
         if (in.failed()) return false;
         if (found || !write.value) continue;
-        newLines += std::string(keyName) + '=' + EncodeValue(write.value->c_str());
-        newLines += '\n';  // the line end is put in below, once the file's style is known
+        // A scan that misses the key has read past the file's first line end, if it has one.
         eol = in.sawLineFeed() && !in.firstLineEndIsCrLf() ? "\n" : "\r\n";
+        lines += std::string(keyName) + '=' + EncodeValue(write.value->c_str()) + eol;
         sectionFound = scanner.sectionFound();
         insertAt = scanner.insertAt();
         insertAfterUnterminated = scanner.insertAfterUnterminatedLine();
         end = in.offset();
         lastByte = in.lastByte();
     }
-    if (newLines.empty()) return true;
-    std::string lines;
-    for (const char c : newLines) {
-        if (c == '\n') lines += eol;
-        else lines.push_back(c);
-    }
+    if (lines.empty()) return true;
     if (sectionFound) {
         edits.push_back({insertAt, insertAt, (insertAfterUnterminated ? eol : std::string()) + lines});
     } else {

@@ -176,4 +176,9 @@ void Runtime::timerFired(int timerId) {
     dispatch([timer] { timer->onTimer(); });
 }
 
+void Runtime::startedAgain() {
+    if (ended_ || dispatchDepth_ > 0 || !modal_.empty() || !startedAgainHandler_) return;
+    dispatch(startedAgainHandler_);
+}
+
 }  // namespace tobarin

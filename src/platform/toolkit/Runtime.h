@@ -66,6 +66,9 @@ public:
     float rnd();
     void setRandomSource(std::function<float()> source) { random_ = std::move(source); }
 
+    // What the program does when it is started again while it runs (see startedAgain).
+    void setStartedAgainHandler(std::function<void()> handler) { startedAgainHandler_ = std::move(handler); }
+
     // A run-time error (an exception out of a handler): shown in a message box, then the end.
     [[noreturn]] void runTimeError(const std::exception& error);
 
@@ -74,6 +77,9 @@ public:
     void closeRequested(HWND window) override;
     void keyDown(HWND window, int key) override;
     void timerFired(int timerId) override;
+    // Runs the handler only between handlers: inside one (a menu, a box, an attempt's set-up,
+    // a balloon being built) the game is busy and the request is dropped.
+    void startedAgain() override;
 
 private:
     Runtime(Backend& backend, std::string title);
@@ -94,6 +100,7 @@ private:
     int cursorCount_ = 0;
     bool ended_ = false;
     std::function<float()> random_;
+    std::function<void()> startedAgainHandler_;
 };
 
 }  // namespace tobarin

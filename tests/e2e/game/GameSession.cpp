@@ -83,14 +83,19 @@ void GameSession::writeSettings(const std::string& bytes) const {
     std::ofstream(settingsPath(), std::ios::binary | std::ios::trunc) << bytes;
 }
 
+void GameSession::killServer() {
+    x_.reset();
+    server_.kill();
+}
+
 ::testing::AssertionResult GameSession::start() {
     game_.reset();
-    game_ = std::make_unique<ChildProcess>(
-        executable_.string(), std::vector<std::string>{},
-        std::map<std::string, std::string>{{"DISPLAY", server_.display()},
-                                           {"QT_QPA_PLATFORM", "xcb"},
-                                           {"XDG_RUNTIME_DIR", (folder_ / "run").string()}},
-        std::vector<std::string>{"WAYLAND_DISPLAY", "XAUTHORITY"});
+    std::map<std::string, std::string> variables = environment;
+    variables["DISPLAY"] = server_.display();
+    variables["QT_QPA_PLATFORM"] = "xcb";
+    variables["XDG_RUNTIME_DIR"] = (folder_ / "run").string();
+    game_ = std::make_unique<ChildProcess>(executable_.string(), std::vector<std::string>{}, variables,
+                                           std::vector<std::string>{"WAYLAND_DISPLAY", "XAUTHORITY"});
     if (!game_->started()) return ::testing::AssertionFailure() << "cannot start " << executable_;
     const WindowId launcher = waitForWindow(kLauncherName);
     const WindowId balloon = waitForWindow(kBalloonName);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ public:
     const std::string& unavailable() const { return unavailable_; }
 
     XvfbServer& server() { return server_; }
+    // Kills the X server as a crash would. The session's own connection goes first; after this,
+    // nothing of the session but game() and the folder may be used.
+    void killServer();
     XClient& x() { return *x_; }
     int width() const { return server_.width(); }
     int height() const { return server_.height(); }
@@ -59,6 +63,9 @@ public:
     // The file's bytes; nullopt when there is no such file.
     std::optional<std::string> settingsBytes() const;
     void writeSettings(const std::string& bytes) const;
+
+    // Variables added to the game's environment at its next start (FONTCONFIG_FILE, ...).
+    std::map<std::string, std::string> environment;
 
     // Starts the game in the folder (again, after an earlier run ended) and waits until the
     // launcher and its greeting balloon are mapped and painted.

@@ -167,7 +167,8 @@ TEST_F(Attempt, HitThenMissRevealTheWatermelonWhereTheBoxLay) {
     saveShotIfAsked(x().screenshot(), "attempt_miss_question");
 
     // No: the program ends cleanly.
-    ASSERT_TRUE(game().answerQuestion("Escape"));
+    ASSERT_TRUE(game().answerQuestion("Tab"));  // to No
+    x().pressKey("Return");
     EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
 }
 

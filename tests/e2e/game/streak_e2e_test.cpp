@@ -2,6 +2,9 @@
 // restart in the same folder, raised by a hit and reset by a miss.
 #include "GameSession.h"
 
+#include <cstdlib>
+#include <fstream>
+
 using namespace tobarin;
 using namespace tobarin::e2e;
 
@@ -27,7 +30,8 @@ TEST_F(Streak, HitIsSavedAndSurvivesARestartUntilAMiss) {
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=1\r\nMHIT=1\r\n"));
 
     // No: the program ends, writing nothing more.
-    ASSERT_TRUE(game().answerQuestion("Escape"));
+    ASSERT_TRUE(game().answerQuestion("Tab"));  // to No
+    x().pressKey("Return");
     ASSERT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=1\r\nMHIT=1\r\n"));
 
@@ -36,7 +40,8 @@ TEST_F(Streak, HitIsSavedAndSurvivesARestartUntilAMiss) {
     ASSERT_TRUE(game().start());
     ASSERT_TRUE(strike(game(), false));
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=0\r\nMHIT=1\r\n"));
-    ASSERT_TRUE(game().answerQuestion("Escape"));
+    ASSERT_TRUE(game().answerQuestion("Tab"));  // to No
+    x().pressKey("Return");
     EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
 }
 
@@ -54,8 +59,40 @@ TEST_F(Streak, BestIsOnlyWrittenWhenItIsBeaten) {
     // The next hit beats it: 8 is the new best.
     ASSERT_TRUE(strike(game(), true));
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=8\r\nMHIT=8\r\n"));
-    ASSERT_TRUE(game().answerQuestion("Escape"));
+    ASSERT_TRUE(game().answerQuestion("Tab"));  // to No
+    x().pressKey("Return");
     EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
+}
+
+// An environment variable set for the games a test starts, and put back afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Where the folder beside the executable cannot hold the record (here a folder is in the way of
+// the file), the record goes to the player's settings folder.
+TEST_F(Streak, RecordGoesToThePlayersFolderWhereItCannotBeBesideTheGame) {
+    std::filesystem::create_directory(game().settingsPath());
+    const std::filesystem::path config = game().folder() / "config";
+    const ScopedEnvironment xdg("XDG_CONFIG_HOME", config.string());
+
+    ASSERT_TRUE(game().start());
+    ASSERT_TRUE(strike(game(), true));
+    std::ifstream in(config / "tobarin" / "tobarin.ini", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[DATA]\r\nHIT=1\r\nMHIT=1\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(game().settingsPath()));
 }
 
 }  // namespace

@@ -5,26 +5,39 @@
 #include <cstdlib>
 
 #include "platform/backends/qt/QtBackend.h"
+#include "platform/backends/qt/QtConnectionLoss.h"
+#include "platform/backends/qt/x11/X11GameSelection.h"
 #include "platform/backends/qt/x11/X11Services.h"
 
 namespace tobarin {
 
 std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv) {
     auto x11 = X11Services::open();
-    if (!x11) {
+    std::unique_ptr<X11GameSelection> selection;
+    const auto claim = x11 ? X11GameSelection::claim(selection) : X11GameSelection::Outcome::NoDisplay;
+    if (claim == X11GameSelection::Outcome::NoDisplay) {
         std::fputs("tobarin: cannot open the X display; set DISPLAY or start an X server\n", stderr);
         std::exit(1);
     }
-    // The backend talks to the X server beside Qt, so Qt must use it too; and every size the core
-    // gives is in device pixels, which Qt's own scaling would change.
+    if (claim == X11GameSelection::Outcome::OtherRuns) {
+        std::fputs("tobarin: the game already runs on this display; it was asked to greet again\n", stderr);
+        std::exit(0);
+    }
+    // The backend talks to the X server beside Qt, so Qt must use it too. On a scaled desktop Qt
+    // scales the whole game by the desktop's factor rounded to a whole number (Xft.dpi 192: 2),
+    // so that every stored pixel shape still fits its picture.
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    for (const char* name : {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                             "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI"})
+        qunsetenv(name);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     auto app = std::make_unique<QApplication>(argc, argv);
     // Qt installs its own handler while it connects; ours replaces it for the whole process.
     X11Services::installTolerantErrorHandler();
-    return std::make_unique<QtBackend>(std::move(app), std::move(x11));
+    installConnectionLossHandling();
+    auto backend = std::make_unique<QtBackend>(std::move(app), std::move(x11));
+    backend->holdGameSelection(std::move(selection));
+    return backend;
 }
 
 }  // namespace tobarin

@@ -16,8 +16,10 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/backends/qt/QtDeviceScale.h"
 #include "platform/backends/qt/QtDialogs.h"
 #include "platform/backends/qt/QtRegionConversion.h"
+#include "platform/backends/qt/x11/X11GameSelection.h"
 
 namespace tobarin {
 
@@ -73,7 +75,7 @@ QtBackend::QtBackend(std::unique_ptr<QApplication> app, std::unique_ptr<X11Servi
     : app_(std::move(app)),
       x11_(std::move(x11)),
       timers_(std::make_unique<TimerHost>(*this)),
-      fonts_(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0) {
+      fonts_(kGamePixelsPerInch) {
     QApplication::setQuitOnLastWindowClosed(false);
     if (auto* x11App = app_->nativeInterface<QNativeInterface::QX11Application>()) x11_->setPeer(x11App->connection());
     QtFonts::installSubstitutions();
@@ -108,7 +110,15 @@ QtBackend::~QtBackend() {
     direct_.clear();
     directEvents_.reset();
     timers_.reset();
+    gameInstance_.reset();
     app_.reset();
+}
+
+void QtBackend::holdGameSelection(std::unique_ptr<X11GameSelection> selection) {
+    gameInstance_ = std::make_unique<QtGameInstance>(std::move(selection), [this] {
+        forgetPointer();
+        if (sink_) sink_->startedAgain();
+    });
 }
 
 // ---- windows
@@ -137,6 +147,7 @@ HWND QtBackend::createWindow(const WindowOptions& options) {
     w->setGeometry(g.left, g.top, width, height);
     if (options.kind != WindowKind::Child) w->setWindowTitle(QString::fromStdString(options.caption));
     w->createNative();
+    if (options.kind == WindowKind::Dialog) keepOnScreen(*w, /*closeButton=*/true);
     windows_[w->handle()] = w;
     return w->handle();
 }
@@ -275,13 +286,21 @@ void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) 
         d->present(std::move(pixels));
         return;
     }
-    if (QtWindow* w = find(window)) w->present(std::move(pixels));
+    QtWindow* w = find(window);
+    if (!w) return;
+    // The snapshot, shown unchanged, is shown at the screen's own pixels.
+    if (pixels && pixels == printed_ && printedDevice_ && printedDevice_ != printed_) {
+        w->present(printedDevice_, deviceScale());
+        return;
+    }
+    w->present(std::move(pixels));
 }
 
 // ---- the backend's own windows
 
 bool QtBackend::wantsDirectWindow(const WindowOptions& options) {
-    if (!directSupported_) return false;
+    // On a scaled desktop the game's pixels are not the screen's: Qt's windows scale them.
+    if (!directSupported_ || deviceScale() != 1) return false;
     if (options.kind == WindowKind::Child) return findDirect(options.parent) != nullptr;
     if (options.kind != WindowKind::Frameless) return false;
     const PixelPoint screen = x11_->screenSize();
@@ -374,7 +393,8 @@ bool QtBackend::pointerSampleFresh() const {
 
 PixelPoint QtBackend::cursorPos() {
     if (!pointerSampleFresh()) {
-        pointerSample_ = x11_->pointer();
+        devicePointer_ = x11_->pointer();
+        pointerSample_ = toGamePixels(devicePointer_, deviceScale());
         pointerSampledAt_ = std::chrono::steady_clock::now();
         pointerSampled_ = true;
     }
@@ -388,7 +408,8 @@ HWND QtBackend::windowFromPoint(PixelPoint screenPx) {
     // Asked for where the pointer was just found (the tick's question): the pointer's answer
     // already named the first step down.
     const bool atPointer = pointerSampleFresh() && screenPx == pointerSample_;
-    return static_cast<HWND>(x11_->deepestWindowAt(screenPx.x, screenPx.y, atPointer));
+    const PixelPoint device = atPointer ? devicePointer_ : toDevicePixels(screenPx, deviceScale());
+    return static_cast<HWND>(x11_->deepestWindowAt(device.x, device.y, atPointer));
 }
 
 HWND QtBackend::parentOf(HWND window) {
@@ -447,10 +468,22 @@ ScreenMetrics QtBackend::screenMetrics() {
     const QRect g = screen->geometry();
     m.widthPx = g.width();
     m.heightPx = g.height();
-    m.twipsPerPixelX = 1440.0 / screen->logicalDotsPerInchX();
-    m.twipsPerPixelY = 1440.0 / screen->logicalDotsPerInchY();
+    // The game works at 96 DPI whatever the desktop asks for; a scaled desktop shows each of its
+    // pixels as s x s device pixels (see QtDeviceScale.h).
+    m.twipsPerPixelX = 1440.0 / kGamePixelsPerInch;
+    m.twipsPerPixelY = 1440.0 / kGamePixelsPerInch;
     m.fullScreenClientHeightPx = screen->availableGeometry().height() - kCaptionHeightPx;
     return m;
+}
+
+QRect QtBackend::gameScreenArea() {
+    // The game screen covers the primary screen's size from the origin: the monitor that holds
+    // its middle is the game's, whichever monitor the pointer is on.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return {};
+    const QSize size = primary->geometry().size();
+    QScreen* screen = QGuiApplication::screenAt(QPoint(size.width() / 2, size.height() / 2));
+    return (screen ? screen : primary)->geometry();
 }
 
 // ---- clipboard and the Print Screen key
@@ -458,6 +491,7 @@ ScreenMetrics QtBackend::screenMetrics() {
 void QtBackend::pressPrintScreen() {
     flushToServer();
     printed_.reset();
+    printedDevice_.reset();
     // The last picture's memory is taken again when nobody holds it any more (the game clears the
     // clipboard first): 8 MB at 1920x1080 that need not be faulted in afresh.
     if (!shotBuffer_ || shotBuffer_.use_count() > 1) shotBuffer_ = std::make_shared<Image>();
@@ -470,12 +504,16 @@ void QtBackend::pressPrintScreen() {
                        static_cast<qsizetype>(shot->width) * 4, QImage::Format_RGB32,
                        [](void* p) { delete static_cast<Picture*>(p); }, keep);
     QGuiApplication::clipboard()->setImage(image);
-    printed_ = shot;
+    // The game works in its own pixels; on a scaled desktop it gets the picture at those.
+    const int scale = deviceScale();
+    printedDevice_ = shot;
+    printed_ = scale == 1 ? Picture(shot) : std::make_shared<const Image>(toGamePixels(*shot, scale));
     printedAtChange_ = clipboardChanges_;
 }
 
 void QtBackend::clearClipboard() {
     printed_.reset();
+    printedDevice_.reset();
     QGuiApplication::clipboard()->clear();
 }
 
@@ -483,6 +521,7 @@ Picture QtBackend::clipboardBitmap() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (printed_ && printedAtChange_ == clipboardChanges_ && clipboard->ownsClipboard()) return printed_;
     printed_.reset();
+    printedDevice_.reset();
     const QImage image = clipboard->image();
     if (image.isNull()) return nullptr;
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
@@ -548,7 +587,7 @@ void QtBackend::runLoopUntil(const std::function<bool()>& done) {
 int QtBackend::messageBox(const std::string& text, const std::string& title, int style) {
     flushToServer();
     QPointer<QWidget> box;
-    const int answer = runMessageBox(text, title, style, [this, &box](QWidget& shown) {
+    const int answer = runMessageBox(text, title, style, gameScreenArea(), [this, &box](QWidget& shown) {
         box = &shown;
         aboveWindows_.push_back(box);
         bringToFront(shown);

@@ -14,6 +14,7 @@
 
 #include "platform/backends/Backend.h"
 #include "platform/backends/qt/QtFonts.h"
+#include "platform/backends/qt/QtGameInstance.h"
 #include "platform/backends/qt/QtWindow.h"
 #include "platform/backends/qt/x11/X11DirectWindow.h"
 #include "platform/backends/qt/x11/X11DirectWindowEvents.h"
@@ -27,6 +28,9 @@ public:
     ~QtBackend() override;
 
     void setEventSink(BackendEvents* sink) override { sink_ = sink; }
+    // The display's game selection, held for the whole run: later starts are reported as
+    // startedAgain.
+    void holdGameSelection(std::unique_ptr<X11GameSelection> selection);
 
     HWND createWindow(const WindowOptions& options) override;
     void destroyWindow(HWND window) override;
@@ -101,6 +105,8 @@ private:
     // box go back above it.
     void restoreAboveWindows();
     bool windowManagerRunning();
+    // The screen the game screen covers, where its message boxes open.
+    QRect gameScreenArea();
     // A new event is being handled, or time passed: the pointer is asked for again.
     void forgetPointer() { pointerSampled_ = false; }
     bool pointerSampleFresh() const;
@@ -108,6 +114,7 @@ private:
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<X11Services> x11_;
     std::unique_ptr<TimerHost> timers_;
+    std::unique_ptr<QtGameInstance> gameInstance_;
     QtFonts fonts_;
     BackendEvents* sink_ = nullptr;
     std::unordered_map<HWND, QtWindow*> windows_;
@@ -127,11 +134,14 @@ private:
     // asks for the window under it: one answer serves the whole handling of one event, for at
     // most kPointerSampleLife.
     PixelPoint pointerSample_{};
+    PixelPoint devicePointer_{};  // the same, in the screen's device pixels
     std::chrono::steady_clock::time_point pointerSampledAt_{};
     bool pointerSampled_ = false;
 
-    // The last Print Screen, kept as it was taken for as long as the clipboard is still ours.
+    // The last Print Screen, kept as it was taken for as long as the clipboard is still ours: in
+    // the game's pixels, and as captured (the same picture on an unscaled desktop).
     Picture printed_;
+    Picture printedDevice_;
     std::shared_ptr<Image> shotBuffer_;
     unsigned clipboardChanges_ = 0;
     unsigned printedAtChange_ = 0;

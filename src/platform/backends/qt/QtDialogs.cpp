@@ -1,10 +1,17 @@
 #include "platform/backends/qt/QtDialogs.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
+
+#include "platform/backends/qt/x11/X11WindowButtons.h"
 
 namespace tobarin {
 
@@ -33,35 +40,100 @@ private:
     bool done_ = false;
 };
 
+// Shows the window again as soon as it has been minimised.
+class Unminimiser final : public QObject {
+public:
+    explicit Unminimiser(QWidget& window) : QObject(&window), window_(window) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange && (window_.windowState() & Qt::WindowMinimized)) {
+            // Once the window manager has finished minimising it; asked for at once, it may be lost.
+            QTimer::singleShot(0, &window_, [w = &window_] {
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+                w->show();
+                w->raise();
+                w->activateWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+// Qt's message box, with a question that only its buttons and Return answer, opened centred on
+// the game's screen instead of the screen under the pointer.
+class GameMessageBox final : public QMessageBox {
+public:
+    GameMessageBox(bool question, const QRect& screen) : question_(question), screen_(screen) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (question_ && event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override {
+        // A button closes the box by hiding it; a close request before that is no answer.
+        if (question_ && !clickedButton()) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // gives the box its final size
+        if (!screen_.isEmpty()) move(screen_.center() - QPoint(width() / 2, height() / 2));
+    }
+
+private:
+    bool question_;
+    QRect screen_;
+};
+
 }  // namespace
 
-int runMessageBox(const std::string& text, const std::string& title, int style, const OnScreen& onScreen) {
-    QMessageBox box;
-    box.setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowCloseButtonHint);
+void keepOnScreen(QWidget& window, bool closeButton) {
+    window.installEventFilter(new Unminimiser(window));
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+        setDialogButtons(x11->connection(), static_cast<std::uint32_t>(window.winId()), closeButton);
+}
+
+int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen,
+                  const OnScreen& onScreen) {
+    const bool question = style == vbYesNo;
+    GameMessageBox box(question, screen);
+    // No minimise or maximise buttons; a question has no close button either.
+    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (!question) flags |= Qt::WindowCloseButtonHint;
+    box.setWindowFlags(flags);
     box.setWindowTitle(QString::fromStdString(title));
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
     box.setIcon(QMessageBox::NoIcon);
     QPushButton* yes = nullptr;
-    QPushButton* no = nullptr;
     QPushButton* ok = nullptr;
-    if (style == vbYesNo) {
+    if (question) {
         yes = box.addButton(QString::fromUtf8("はい"), QMessageBox::YesRole);
-        no = box.addButton(QString::fromUtf8("いいえ"), QMessageBox::NoRole);
+        box.addButton(QString::fromUtf8("いいえ"), QMessageBox::NoRole);
         box.setDefaultButton(yes);
-        box.setEscapeButton(no);
     } else {
         ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
     }
     box.winId();  // its QWindow exists from here on, so its exposure can be watched
+    keepOnScreen(box, !question);
     ExposeWatcher watcher(box, onScreen);
     box.windowHandle()->installEventFilter(&watcher);
     box.exec();
     box.windowHandle()->removeEventFilter(&watcher);
-    if (style == vbYesNo) return box.clickedButton() == yes ? vbYes : vbNo;
+    if (question) return box.clickedButton() == yes ? vbYes : vbNo;
     return vbOK;
 }
 

@@ -1,6 +1,7 @@
 // The modal message box and the popup menu, on Qt's own widgets.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -15,8 +16,17 @@ namespace tobarin {
 using OnScreen = std::function<void(QWidget&)>;
 
 // A box with the text, the title, no icon and Japanese buttons: "はい"/"いいえ" for vbYesNo (Yes the
-// default, Escape answers No), "OK" otherwise. Answers vbYes, vbNo or vbOK.
-int runMessageBox(const std::string& text, const std::string& title, int style, const OnScreen& onScreen);
+// default; a question has no cancel, so Escape and the window's close do nothing and the box has
+// no close button), "OK" otherwise. It opens centred on `screen`, the area the game's screen covers,
+// and cannot be minimised. Answers vbYes, vbNo or vbOK.
+int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen,
+                  const OnScreen& onScreen);
+
+// Makes a modal window of the game one that cannot be lost: no minimise or maximise button on its
+// title bar (a close button only when asked), and a window manager that minimises it anyway
+// (there is no taskbar entry to bring it back, and the game waits for it) has it shown again.
+// Call once its native window exists, before it is shown.
+void keepOnScreen(QWidget& window, bool closeButton);
 
 // The entries at the screen point; "-" is a separator. The index chosen, or -1.
 int runPopupMenu(const std::vector<MenuEntry>& entries, PixelPoint screenPx);

@@ -4,6 +4,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 namespace tobarin {
@@ -24,6 +29,15 @@ constexpr Substitution substitutions[] = {
     {"Times New Roman", "Liberation Serif"}, {"Arial", "Liberation Sans"}, {"MS Sans Serif", "Liberation Sans"},
     {"Courier New", "Liberation Mono"},
 };
+
+// The typographic ascender (OS/2 sTypoAscender) as a fraction of the em; 0 when the font has none.
+double emAscent(const QRawFont& font) {
+    const QByteArray os2 = font.fontTable("OS/2");
+    if (os2.size() < 70 || font.unitsPerEm() <= 0) return 0;
+    const auto hi = static_cast<std::uint8_t>(os2[68]), lo = static_cast<std::uint8_t>(os2[69]);
+    const auto ascender = static_cast<std::int16_t>((hi << 8) | lo);
+    return ascender > 0 ? ascender / font.unitsPerEm() : 0;
+}
 
 }  // namespace
 
@@ -65,7 +79,23 @@ void QtFonts::drawText(Image& target, const Region* clip, int x, int y, const Fo
     if (clip) painter.setClipRegion(toQRegion(*clip));
     painter.setFont(cachedFont_);
     painter.setPen(QColor::fromRgba(pixel));
-    painter.drawText(QPoint(x, y + fm.ascent()), QString::fromStdString(utf8));
+    const QString text = QString::fromStdString(utf8);
+    painter.drawText(QPoint(x, y + baseline(fm, text)), text);
+}
+
+int QtFonts::baseline(const QFontMetrics& fm, const QString& text) const {
+    // The game's texts are laid out for fonts whose line is their em (the Windows Japanese fonts,
+    // IPA P Gothic): the glyphs' em box starts at the top of the text. Fonts with a taller line
+    // (Noto Sans CJK puts a third of an em more above and below) would push the glyphs down and
+    // out of a balloon's outline; their baseline goes where their own em box puts it.
+    QTextLayout layout(text, cachedFont_);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    double ascent = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) ascent = std::max(ascent, emAscent(run.rawFont()));
+    if (ascent <= 0) return fm.ascent();
+    return std::min(fm.ascent(), static_cast<int>(std::lround(ascent * cachedFont_.pixelSize())));
 }
 
 }  // namespace tobarin

@@ -26,6 +26,8 @@ public:
 
 private:
     const QFontMetrics& metrics(const FontSpec& wanted);
+    // The baseline's distance below the top of the text, in the cached font.
+    int baseline(const QFontMetrics& fm, const QString& text) const;
 
     double dpi_;
     // The game measures and prints in one or two fonts; resolving a font is the slow part.

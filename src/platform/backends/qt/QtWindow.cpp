@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace tobarin {
 
@@ -34,7 +35,7 @@ void QtWindow::createNative() {
     handle_ = static_cast<HWND>(winId());
 }
 
-void QtWindow::present(std::shared_ptr<const Image> pixels) {
+void QtWindow::present(std::shared_ptr<const Image> pixels, int devicePixelRatio) {
     // The core's pixels are the words of Qt's RGB32 format: show them where they lie, without
     // a copy. The core never writes an image once presented, so holding it keeps it valid.
     pixels_ = std::move(pixels);
@@ -43,6 +44,7 @@ void QtWindow::present(std::shared_ptr<const Image> pixels) {
                         static_cast<qsizetype>(pixels_->width) * 4, QImage::Format_RGB32);
     else
         frame_ = QImage();
+    frame_.setDevicePixelRatio(devicePixelRatio);
     update();
 }
 
@@ -57,12 +59,15 @@ void QtWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect all = rect();
+    // On a scaled desktop Qt scales the picture to the window's device pixels; without smoothing,
+    // each pixel becomes a sharp block.
     if (!frame_.isNull()) painter.drawImage(0, 0, frame_);
     // Before the first picture, or beyond a picture smaller than the window, the usual face colour.
     const QColor face(0xF0, 0xF0, 0xF0);
-    if (frame_.width() < all.width()) painter.fillRect(frame_.width(), 0, all.width() - frame_.width(), all.height(), face);
-    if (frame_.height() < all.height())
-        painter.fillRect(0, frame_.height(), std::min(frame_.width(), all.width()), all.height() - frame_.height(), face);
+    const QSize shown = frame_.deviceIndependentSize().toSize();
+    if (shown.width() < all.width()) painter.fillRect(shown.width(), 0, all.width() - shown.width(), all.height(), face);
+    if (shown.height() < all.height())
+        painter.fillRect(0, shown.height(), std::min(shown.width(), all.width()), all.height() - shown.height(), face);
 }
 
 namespace {
@@ -85,7 +90,8 @@ int shiftOf(Qt::KeyboardModifiers m) {
 void QtWindow::mousePressEvent(QMouseEvent* event) {
     const int button = buttonOf(event->button());
     if (!button) return;
-    const QPoint p = event->position().toPoint();
+    // On a scaled desktop the position is fractional: the pixel that holds it.
+    const QPoint p(static_cast<int>(std::floor(event->position().x())), static_cast<int>(std::floor(event->position().y())));
     BusyScope busy(*this);
     host_.windowMouseDown(*this, button, shiftOf(event->modifiers()), p.x(), p.y());
 }

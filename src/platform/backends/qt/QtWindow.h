@@ -34,7 +34,8 @@ public:
 
     bool topmost = false;
 
-    void present(std::shared_ptr<const Image> pixels);
+    // Shows the pixels; devicePixelRatio 2 when they hold 2 × 2 device pixels per pixel of the window.
+    void present(std::shared_ptr<const Image> pixels, int devicePixelRatio = 1);
     // True while one of its event handlers runs, in this window or a window inside it: it must
     // not be deleted then.
     bool busyInTree() const;

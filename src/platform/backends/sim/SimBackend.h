@@ -120,6 +120,7 @@ public:
     void requestClose(HWND window);
     void pressKey(HWND window, int key);
     void tick();  // fires every active timer once, in start order
+    void startAgain();  // the program is started a second time while this one runs
     // Delivered at the next processPendingEvents or loop pass.
     void queueClick(PixelPoint screenPx, int button = vbLeftButton, int shift = 0);
     void queueClose(HWND window);

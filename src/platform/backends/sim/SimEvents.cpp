@@ -47,6 +47,12 @@ void SimBackend::pressKey(HWND window, int key) {
     if (sink_) sink_->keyDown(window, key);
 }
 
+void SimBackend::startAgain() {
+    if (ended) return;
+    ++activity_;
+    if (sink_) sink_->startedAgain();
+}
+
 void SimBackend::enqueue(QueuedEvent event) {
     if (ended) return;
     event.seq = nextSeq_++;

@@ -1,0 +1,12 @@
+// The desktop program's end when its display goes away while it runs.
+#pragma once
+
+namespace tobarin {
+
+// Qt reports a broken X connection with a warning and then calls exit(1), and Xlib's handler does
+// the same; exit() would run the static forms' destructors against a toolkit that is gone. Both
+// reports now end the process at once in one line with status 1 (see leaveForLostDisplay).
+// Call once, after the QApplication exists.
+void installConnectionLossHandling();
+
+}  // namespace tobarin

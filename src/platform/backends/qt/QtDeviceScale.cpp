@@ -1,0 +1,35 @@
+#include "platform/backends/qt/QtDeviceScale.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+namespace tobarin {
+
+int deviceScale() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 1;
+    return std::max(1, static_cast<int>(std::lround(screen->devicePixelRatio())));
+}
+
+namespace {
+
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+PixelPoint toGamePixels(PixelPoint device, int scale) {
+    return {floorDiv(device.x, scale), floorDiv(device.y, scale)};
+}
+
+PixelPoint toDevicePixels(PixelPoint game, int scale) { return {game.x * scale, game.y * scale}; }
+
+Image toGamePixels(const Image& device, int scale) {
+    Image out(device.width / scale, device.height / scale);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.at(x, y) = device.at(x * scale, y * scale);
+    return out;
+}
+
+}  // namespace tobarin
