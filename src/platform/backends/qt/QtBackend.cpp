@@ -346,6 +346,8 @@ void QtBackend::showDirect(X11DirectWindow& window) {
 }
 
 void QtBackend::directButtonPressed(unsigned long window, int button, unsigned state, int x, int y) {
+    // While a message box is open Qt takes no press on its other windows; nor do these.
+    if (QApplication::activeModalWidget()) return;
     const int vbButton = button == 1 ? vbLeftButton : button == 2 ? vbMiddleButton : button == 3 ? vbRightButton : 0;
     if (!vbButton) return;
     // X modifier bits: Shift 1, Control 4, Mod1 (Alt) 8.
