@@ -94,7 +94,9 @@ QtBackend::QtBackend(std::unique_ptr<QApplication> app, std::unique_ptr<X11Servi
                 },
                 [this](unsigned long w, int x, int y, int width, int height) {
                     if (X11DirectWindow* d = findDirect(static_cast<HWND>(w))) d->exposed(x, y, width, height);
-                }});
+                },
+                // While a message box is open Qt takes no press on its other windows; nor do these.
+                [] { return QApplication::activeModalWidget() != nullptr; }});
     }
 }
 
@@ -346,7 +348,6 @@ void QtBackend::showDirect(X11DirectWindow& window) {
 }
 
 void QtBackend::directButtonPressed(unsigned long window, int button, unsigned state, int x, int y) {
-    // While a message box is open Qt takes no press on its other windows; nor do these.
     if (QApplication::activeModalWidget()) return;
     const int vbButton = button == 1 ? vbLeftButton : button == 2 ? vbMiddleButton : button == 3 ? vbRightButton : 0;
     if (!vbButton) return;

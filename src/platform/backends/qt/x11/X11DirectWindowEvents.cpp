@@ -32,6 +32,7 @@ bool X11DirectWindowEvents::nativeEventFilter(const QByteArray& eventType, void*
         case XCB_BUTTON_PRESS: {
             const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
             if (!windows_.contains(press->event)) return false;
+            if (handlers_.pressesBlocked && handlers_.pressesBlocked()) return true;
             const unsigned long window = press->event;
             const int button = press->detail, x = press->event_x, y = press->event_y;
             const unsigned state = press->state;

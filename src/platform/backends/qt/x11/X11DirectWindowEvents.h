@@ -21,6 +21,10 @@ public:
         std::function<void(unsigned long window, int button, unsigned state, int x, int y)> buttonPressed;
         // Contents of a rectangle were lost; answered at once (it only puts pixels).
         std::function<void(unsigned long window, int x, int y, int width, int height)> exposed;
+        // Whether presses are not taken now (a message box is open). Asked as the press is read,
+        // in the order of the server's events: by the time the queued call runs, the box may be
+        // gone, and the press must not count then.
+        std::function<bool()> pressesBlocked;
     };
 
     X11DirectWindowEvents(xcb_connection_t* connection, Handlers handlers);
