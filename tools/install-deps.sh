@@ -10,6 +10,12 @@ packages=(
   desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev
   nlohmann-json3-dev
+  libxdamage-dev
+  # composited desktops and a Wayland session, for the end-to-end tests
+  xfwm4 picom xcompmgr dbus-x11 dbus-user-session
+  sway swaybg xwayland grim pipewire wireplumber
+  xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  libwayland-dev wayland-protocols
 )
 
 missing=()

@@ -37,6 +37,7 @@ void Form1Class::Form_Load() {
     ShowRGNPicture(PIC_RING, *this, true);
     setLeft(0);
     setTop(static_cast<float>(static_cast<double>(GetWorkAreaBottom()) - static_cast<double>(height())));
+    IniReadBatch record;  // the two reads take one pass over the file
     N_HIT = ValToInt32(ReadIniValue("DATA", "HIT"));
     m_hit = ValToInt32(ReadIniValue("DATA", "MHIT"));
     SetRecordLine();

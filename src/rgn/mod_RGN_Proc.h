@@ -62,6 +62,21 @@ private:
     std::vector<ProfileWrite> writes_;
 };
 
+// While one lives, ReadIniValue answers from one pass over the file: the first read copies the
+// section it reads, and the reads after it of the same section and file are answered from the
+// copy. A write through the kit drops the copy. One at a time; once it is gone, every read goes
+// to the file again.
+class IniReadBatch {
+public:
+    IniReadBatch();
+    IniReadBatch(const IniReadBatch&) = delete;
+    IniReadBatch& operator=(const IniReadBatch&) = delete;
+    ~IniReadBatch();
+
+private:
+    ProfileReadPass pass_;
+};
+
 // The player is told about a failed save once per run; a new run (in tests) starts untold.
 void ForgetIniNotices();
 

@@ -1,5 +1,6 @@
 // The settings file, read and written through the profile-string functions. Nothing about the
-// file is kept between calls: every call works out the path and goes to the file.
+// file is kept between calls: every call works out the path and goes to the file. The one
+// exception is an open IniReadBatch, whose reads share one pass over the file.
 //
 // Where the file lives: beside the executable, named after it, when it can be written there (a
 // copied game folder keeps its record); otherwise, as for a game installed in a folder the player
@@ -30,6 +31,8 @@ constexpr std::int64_t kLargestIniFile = 4 << 20;
 
 // The writes of the IniWriteBatch that is open, if one is.
 std::vector<ProfileWrite>* heldWrites = nullptr;
+// The pass of the IniReadBatch that is open, if one is.
+ProfileReadPass* heldReads = nullptr;
 bool saveFailureTold = false;
 bool oversizeTold = false;
 
@@ -96,7 +99,11 @@ std::string ReadIniValue(const std::string& section, const std::string& key) {
     // 512 characters of spaces; the function may use 511 of them, its NUL included, so at
     // most 510 bytes of a value come back.
     std::string buffer(512, ' ');
-    GetPrivateProfileStringA(section.c_str(), key.c_str(), nullptr, buffer.data(), 511, path.c_str());
+    if (heldReads != nullptr) {
+        heldReads->read(section.c_str(), key.c_str(), nullptr, buffer.data(), 511, path.c_str());
+    } else {
+        GetPrivateProfileStringA(section.c_str(), key.c_str(), nullptr, buffer.data(), 511, path.c_str());
+    }
     // Text is handed over as its bytes: there is no code page to convert from here.
     std::string value = buffer.substr(0, buffer.find('\0'));
     // Spaces (and only spaces) trimmed at both ends.
@@ -111,6 +118,7 @@ void WriteIniValue(const std::string& section, const std::string& key, const std
         heldWrites->push_back({section, key, value});
         return;
     }
+    if (heldReads != nullptr) heldReads->forget();
     const std::string path = IniFilePath();
     if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str())) TellSaveFailed(path);
 }
@@ -127,9 +135,19 @@ IniWriteBatch::~IniWriteBatch() {
 void IniWriteBatch::commit() {
     heldWrites = nullptr;
     if (writes_.empty()) return;
+    if (heldReads != nullptr) heldReads->forget();
     const std::string path = IniFilePath();
     if (!WriteProfileStrings(writes_, path.c_str())) TellSaveFailed(path);
     writes_.clear();
+}
+
+IniReadBatch::IniReadBatch() {
+    if (heldReads != nullptr) throw std::logic_error("an IniReadBatch is already open");
+    heldReads = &pass_;
+}
+
+IniReadBatch::~IniReadBatch() {
+    if (heldReads == &pass_) heldReads = nullptr;
 }
 
 void ForgetIniNotices() {

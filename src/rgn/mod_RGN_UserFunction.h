@@ -20,6 +20,7 @@ using mod_RGN_Proc::RGN_PAINT;
 using mod_RGN_Proc::RGN_SHAPE;
 using mod_RGN_Proc::TALK_TAIL_LEFT;
 using mod_RGN_Proc::TALK_TAIL_RIGHT;
+using mod_RGN_Proc::IniReadBatch;
 using mod_RGN_Proc::IniWriteBatch;
 
 using mod_RGN_Proc::GetCursorXTwips;

@@ -354,6 +354,7 @@ TYPED_TEST_P(BackendContract, PrintScreenPutsTheScreenAsShownOnTheClipboard) {
     b.clearClipboard();
     EXPECT_EQ(b.clipboardBitmap(), nullptr);
     b.pressPrintScreen();
+    EXPECT_EQ(b.screenCaptureError(), "") << "a screen that could be read";
     const Picture shot = b.clipboardBitmap();
     ASSERT_NE(shot, nullptr);
     const ScreenMetrics m = b.screenMetrics();

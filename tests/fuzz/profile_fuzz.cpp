@@ -47,13 +47,20 @@ std::string Read(const char* section, const char* key, std::uint32_t size) {
     return std::string(buffer.data(), n);
 }
 
-// The value with a buffer big enough for any line of the input, checked against small buffers.
+// The value with a buffer big enough for any line of the input, checked against small buffers
+// and against a pass that copied the section for another key.
 std::string ReadAllSizes(const char* section, const char* key, std::size_t inputSize) {
     const std::string full = Read(section, key, static_cast<std::uint32_t>(inputSize + 16));
-    for (std::uint32_t size : {1u, 2u, 3u, 8u, 511u}) {
+    tobarin::ProfileReadPass pass;
+    std::vector<char> ignored(8);
+    pass.read(section, "other", "", ignored.data(), 8, FuzzFile().c_str());
+    for (std::uint32_t size : {1u, 2u, 3u, 8u, 511u, static_cast<std::uint32_t>(inputSize + 16)}) {
         const std::string cut = Read(section, key, size);
         Check(full.compare(0, cut.size(), cut) == 0 && cut.size() == std::min<std::size_t>(full.size(), size - 1),
               "a small buffer does not get a prefix of the value");
+        std::vector<char> buffer(size);
+        const std::uint32_t n = pass.read(section, key, "dflt", buffer.data(), size, FuzzFile().c_str());
+        Check(std::string(buffer.data(), n) == cut, "a pass reads otherwise than the file");
     }
     return full;
 }

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "AsOrdinaryUser.h"
+#include "BytesRead.h"
 
 namespace tobarin::scenario {
 namespace {
@@ -116,6 +117,19 @@ TEST_F(StreakAcrossRunsTest, RecordSurvivesARestart) {
     EXPECT_EQ(recordLine(), "現在0 最大3");
     EXPECT_EQ(storedValue("HIT"), "0");
     EXPECT_EQ(storedValue("MHIT"), "3");
+}
+
+// The start-up reads both keys in one pass over the file: a long file with the record at its end
+// is read once, not once per key.
+TEST_F(StreakAcrossRunsTest, StartUpReadsTheFileOnce) {
+    writeSettings(test_support::RecordAfterComments(2u << 20, "[DATA]\r\nHIT=3\r\nMHIT=7\r\n"));
+    const std::uint64_t size = std::filesystem::file_size(settingsFile());
+    const std::uint64_t before = test_support::BytesReadSoFar();
+    launch();
+    const std::uint64_t read = test_support::BytesReadSoFar() - before;
+    EXPECT_EQ(recordLine(), "現在3 最大7");
+    EXPECT_GE(read, size);
+    EXPECT_LT(read, size + size / 2) << "the file was read more than once";
 }
 
 TEST_F(StreakAcrossRunsTest, EndingTheProgramAfterAnAttemptKeepsWhatWasSaved) {

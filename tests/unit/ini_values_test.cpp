@@ -9,10 +9,12 @@
 #include <sstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 
 #include "AsOrdinaryUser.h"
+#include "BytesRead.h"
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/toolkit/Toolkit.h"
 #include "rgn/mod_RGN_Proc.h"
@@ -163,6 +165,49 @@ TEST_F(IniValues, EveryReadGoesToTheFile) {
     EXPECT_EQ(ReadIniValue("DATA", "HIT"), "2");
 }
 
+// ---- Reads in a batch
+
+// Two keys read in a batch cost one pass over the file, two read alone cost two.
+TEST_F(IniValues, ABatchReadsTheFileOnce) {
+    WriteFile(test_support::RecordAfterComments(2u << 20, "[DATA]\r\nHIT=3\r\nMHIT=7\r\n"));
+    const std::uint64_t size = fs::file_size(IniFile());
+
+    std::uint64_t before = test_support::BytesReadSoFar();
+    {
+        mod_RGN_Proc::IniReadBatch batch;
+        EXPECT_EQ(ReadIniValue("DATA", "HIT"), "3");
+        EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "7");
+    }
+    const std::uint64_t inBatch = test_support::BytesReadSoFar() - before;
+    before = test_support::BytesReadSoFar();
+    EXPECT_EQ(ReadIniValue("DATA", "HIT"), "3");
+    EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "7");
+    const std::uint64_t alone = test_support::BytesReadSoFar() - before;
+
+    EXPECT_GE(inBatch, size);
+    EXPECT_LT(inBatch, size + size / 2) << "the batch read the file more than once";
+    EXPECT_GE(alone, 2 * size) << "reads outside a batch go to the file each";
+}
+
+// A batch answers from the file as its first read found it, until a write through the kit;
+// once it is gone, every read goes to the file again.
+TEST_F(IniValues, ABatchKeepsItsPassAndNothingOutlivesIt) {
+    WriteFile("[DATA]\r\nHIT=3\r\nMHIT=7\r\n");
+    {
+        mod_RGN_Proc::IniReadBatch batch;
+        EXPECT_EQ(ReadIniValue("DATA", "HIT"), "3");
+        WriteFile("[DATA]\r\nHIT=4\r\nMHIT=8\r\n");
+        EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "7");
+        WriteIniValue("DATA", "MHIT", "9");
+        EXPECT_EQ(ReadIniValue("DATA", "HIT"), "4");
+        EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "9");
+        EXPECT_THROW(mod_RGN_Proc::IniReadBatch(), std::logic_error);
+    }
+    WriteFile("[DATA]\r\nHIT=5\r\n");
+    EXPECT_EQ(ReadIniValue("DATA", "HIT"), "5");
+    EXPECT_EQ(ReadIniValue("DATA", "MHIT"), "");
+}
+
 // ---- Where the record lives when it cannot be written beside the executable
 
 enum class Place { Beside, UserFolder };
@@ -197,6 +242,15 @@ const PlaceCase kPlaceCases[] = {
      Place::UserFolder, true},
     {"folder_named_like_the_record", false, [](const fs::path& dir) { fs::create_directory(dir / "tobarin.ini"); },
      Place::UserFolder, true},
+    {"link_beside_to_a_record_not_made_yet", false,
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "kept");
+         fs::create_symlink(fs::path("kept") / "record.ini", dir / "tobarin.ini");
+     },
+     Place::Beside, true},
+    {"link_beside_into_a_missing_folder", false,
+     [](const fs::path& dir) { fs::create_symlink(fs::path("missing") / "record.ini", dir / "tobarin.ini"); },
+     Place::UserFolder, true},
     {"nowhere_writable", true,
      [](const fs::path& dir) {
          fs::create_directory(dir / "config");
@@ -222,6 +276,7 @@ TEST_P(IniPlace, RecordGoesWhereItCanBeWritten) {
     const fs::path user = dir / "config" / "tobarin" / "tobarin.ini";
     const fs::path expected = c.place == Place::Beside ? beside : user;
     const auto besideBefore = fs::is_regular_file(beside) ? std::optional(FileText()) : std::nullopt;
+    const bool besideIsLink = fs::is_symlink(beside);
     sim.answerMessageBox = [](const MessageBoxCall&) { return vbOK; };
 
     EXPECT_EQ(mod_RGN_Proc::IniFilePath(), expected.string());
@@ -243,6 +298,7 @@ TEST_P(IniPlace, RecordGoesWhereItCanBeWritten) {
         ASSERT_EQ(sim.messageBoxes.size(), 1u) << "the player is told once";
         EXPECT_EQ(sim.messageBoxes[0].text, "記録を保存できませんでした。\n" + expected.string());
     }
+    EXPECT_EQ(fs::is_symlink(beside), besideIsLink) << "a link beside the executable stays a link";
     if (c.place == Place::UserFolder) {
         EXPECT_EQ(fs::is_regular_file(beside) ? std::optional(FileText()) : std::nullopt, besideBefore)
             << "the file beside the executable is left as it was";

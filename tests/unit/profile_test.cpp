@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -80,6 +81,17 @@ std::string Read(const fs::path& file, const char* section, const char* key, std
     return std::string(buffer.data(), n);
 }
 
+// The same through a ProfileReadPass.
+std::string Read(tobarin::ProfileReadPass& pass, const fs::path& file, const char* section, const char* key,
+                 std::uint32_t size = 511) {
+    std::vector<char> buffer(size + 1, '#');
+    const std::uint32_t n = pass.read(section, key, "dflt", buffer.data(), size, file.c_str());
+    EXPECT_LT(n, size);
+    EXPECT_EQ(buffer[n], '\0');
+    EXPECT_EQ(buffer[size], '#') << "wrote past the given size";
+    return std::string(buffer.data(), n);
+}
+
 class ProfileTest : public testing::Test {
 protected:
     fs::path File() const { return dir_.path() / "tobarin.ini"; }
@@ -139,6 +151,17 @@ TEST_P(ProfileReadTest, ReadsValue) {
     EXPECT_EQ(Read(File(), GetParam().section, GetParam().key), GetParam().expected);
 }
 
+// A pass answers from its copy of the section what the file itself answers, whichever key of the
+// section it copied for.
+TEST_P(ProfileReadTest, ReadsTheSameInAPass) {
+    WriteBytes(File(), GetParam().file);
+    for (const char* first : {GetParam().key, "MHIT", "other"}) {
+        tobarin::ProfileReadPass pass;
+        Read(pass, File(), GetParam().section, first);
+        EXPECT_EQ(Read(pass, File(), GetParam().section, GetParam().key), GetParam().expected) << "after " << first;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, ProfileReadTest, testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -167,6 +190,10 @@ class ProfileSizeTest : public ProfileTest, public testing::WithParamInterface<S
 TEST_P(ProfileSizeTest, CutsValueToBuffer) {
     WriteBytes(File(), "[DATA]\r\nHIT=" + GetParam().stored + "\r\nMHIT=1\r\n");
     EXPECT_EQ(Read(File(), "DATA", "HIT", GetParam().size), GetParam().expected);
+    // A section too long to copy is read from the file by a pass.
+    tobarin::ProfileReadPass pass;
+    EXPECT_EQ(Read(pass, File(), "DATA", "MHIT"), "1");
+    EXPECT_EQ(Read(pass, File(), "DATA", "HIT", GetParam().size), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ProfileSizeTest, testing::ValuesIn(kSizeCases),
@@ -334,6 +361,15 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
     return names;
 }
 
+// Every symbolic link under dir, with what it points to.
+std::map<fs::path, fs::path> Links(const fs::path& dir) {
+    std::map<fs::path, fs::path> links;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_symlink()) links[entry.path()] = fs::read_symlink(entry.path());
+    }
+    return links;
+}
+
 struct SaveCase {
     const char* name;
     std::optional<std::string> before;             // at dir/tobarin.ini (or where the link points)
@@ -370,6 +406,22 @@ const SaveCase kSaveCases[] = {
          fs::create_symlink(fs::path("kept") / "record.ini", dir / "tobarin.ini");
      },
      false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
+    {"dangling_symbolic_link_kept_and_its_target_created", std::nullopt,
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "kept");
+         fs::create_symlink(fs::path("kept") / "record.ini", dir / "tobarin.ini");
+     },
+     false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
+    {"chain_of_links_each_relative_to_its_own_folder", std::nullopt,
+     [](const fs::path& dir) {
+         fs::create_directories(dir / "kept" / "deeper");
+         fs::create_symlink(fs::path("kept") / "hop.ini", dir / "tobarin.ini");
+         fs::create_symlink(fs::path("deeper") / "record.ini", dir / "kept" / "hop.ini");
+     },
+     false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
+    {"dangling_link_into_a_missing_folder", std::nullopt,
+     [](const fs::path& dir) { fs::create_symlink(fs::path("missing") / "record.ini", dir / "tobarin.ini"); }, false,
+     0, false, std::nullopt},
     {"utf16_little_endian_stays_so", Utf16("; r\r\n[DATA]\r\nHIT=3\r\nMHIT=7\r\n", true), nullptr, false, 0, true,
      Utf16("; r\r\n[DATA]\r\nHIT=4\r\nMHIT=8\r\n", true)},
     {"utf16_big_endian_stays_so", Utf16("[DATA]\nHIT=3\n", false), nullptr, false, 0, true,
@@ -393,7 +445,7 @@ TEST_P(ProfileSaveTest, SavesTheRecordWhole) {
     if (c.asOrdinaryUser && !RunAsOrdinaryUser()) return;
     if (c.before) WriteBytes(File(), *c.before);
     if (c.arrange) c.arrange(dir_.path());
-    const auto linkBefore = fs::is_symlink(File()) ? std::optional(fs::read_symlink(File())) : std::nullopt;
+    const std::map<fs::path, fs::path> linksBefore = Links(dir_.path());
 
     rlimit oldLimit {};
     ::getrlimit(RLIMIT_FSIZE, &oldLimit);
@@ -413,11 +465,8 @@ TEST_P(ProfileSaveTest, SavesTheRecordWhole) {
         EXPECT_EQ(Read(File(), "DATA", "HIT"), "4");
         EXPECT_EQ(Read(File(), "DATA", "MHIT"), "8");
     }
-    if (linkBefore) {
-        ASSERT_TRUE(fs::is_symlink(File())) << "the link was replaced by a file";
-        EXPECT_EQ(fs::read_symlink(File()), *linkBefore);
-    }
     fs::permissions(dir_.path(), fs::perms::owner_all);
+    EXPECT_EQ(Links(dir_.path()), linksBefore) << "a link was replaced by a file";
     std::vector<std::string> leftovers = Leftovers(dir_.path());
     if (std::string(c.name) == "leftovers_of_interrupted_saves_removed") {
         EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"other.ini.saving-Ab3xYz", "tobarin.ini",
@@ -438,6 +487,29 @@ TEST_F(ProfileTest, ReadsUtf16AsText) {
     EXPECT_EQ(Read(File(), "DATA", "HIT"), "5");
     WriteBytes(File(), "\xff\xfe\x3b\x00\x0a"s);  // an odd byte at the end
     EXPECT_EQ(Read(File(), "DATA", "HIT"), "dflt");
+}
+
+// A pass answers the reads of one section from the file as its first read found it; a read of
+// another section, or after forget(), goes to the file as it is now.
+TEST_F(ProfileTest, APassKeepsOneCopyOfOneSection) {
+    WriteBytes(File(), "[DATA]\nHIT=3\nMHIT=7\n[OTHER]\nX=1\n");
+    tobarin::ProfileReadPass pass;
+    EXPECT_EQ(Read(pass, File(), "DATA", "HIT"), "3");
+    WriteBytes(File(), "[DATA]\nHIT=4\nMHIT=8\n[OTHER]\nX=2\n");
+    EXPECT_EQ(Read(pass, File(), "data", "MHIT"), "7");
+    EXPECT_EQ(Read(File(), "DATA", "MHIT"), "8") << "a read outside the pass goes to the file";
+    EXPECT_EQ(Read(pass, File(), "OTHER", "X"), "2");
+    EXPECT_EQ(Read(pass, File(), "DATA", "HIT"), "4");
+    WriteBytes(File(), "[DATA]\nHIT=5\n");
+    pass.forget();
+    EXPECT_EQ(Read(pass, File(), "DATA", "HIT"), "5");
+    EXPECT_EQ(Read(pass, File(), "DATA", "MHIT"), "dflt");
+
+    const fs::path other = dir_.path() / "other.ini";
+    EXPECT_EQ(Read(pass, other, "DATA", "HIT"), "dflt") << "a missing file";
+    WriteBytes(other, Utf16("[DATA]\r\nHIT= 6 \r\n", true));
+    EXPECT_EQ(Read(pass, File(), "DATA", "HIT"), "5");
+    EXPECT_EQ(Read(pass, other, "DATA", "HIT"), "6");
 }
 
 struct BatchCase {

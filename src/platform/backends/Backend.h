@@ -116,6 +116,9 @@ public:
     virtual void pressPrintScreen() = 0;
     virtual void clearClipboard() = 0;
     virtual Picture clipboardBitmap() = 0;  // null when the clipboard holds no bitmap
+    // Why the last pressPrintScreen could not read the screen (a failure, or a picture all black),
+    // in words for the player; "" when it could. A key taken by another program is no failure.
+    virtual std::string screenCaptureError() { return {}; }
 
     // Fonts: widths in whole pixels; text drawn with its cell's top-left at x, y, inside clip.
     virtual int textWidthPx(const FontSpec& font, const std::string& utf8) = 0;

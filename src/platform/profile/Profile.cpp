@@ -2,7 +2,7 @@
 // ProfileFiles.h stand for.
 //
 // Reading streams the file and keeps no more of it than a fixed chunk, whatever its size or
-// content. A value's blanks at both ends are dropped (a CR left before the line end counts as
+// content; a read pass keeps one section besides, and only while it is short. A value's blanks at both ends are dropped (a CR left before the line end counts as
 // one), then one pair of double quotes around it. Only regular files are read; anything else
 // at the path reads as a missing file.
 //
@@ -56,6 +56,9 @@ struct OpenedProfile {
     }
 };
 
+// A section longer than this is no record of the game's: it is not copied.
+constexpr std::size_t kLargestCopiedSection = 64 * 1024;
+
 std::uint32_t CopyDefault(const char* defaultValue, char* buffer, std::uint32_t size) {
     std::string_view text = defaultValue != nullptr ? defaultValue : "";
     while (!text.empty() && IsProfileBlank(text.back())) text.remove_suffix(1);
@@ -96,6 +99,15 @@ std::uint32_t CopyValue(ProfileByteReader& in, char* buffer, std::uint32_t size)
     n = std::min(n, room);
     buffer[n] = '\0';
     return static_cast<std::uint32_t>(n);
+}
+
+// The value of key in section of text, or the default.
+std::uint32_t ReadValue(const ProfileSource& text, const char* section, const char* key, const char* defaultValue,
+                        char* buffer, std::uint32_t size) {
+    ProfileByteReader in(text);
+    ProfileScanner scanner(in, TrimProfileBlanks(section), TrimProfileBlanks(key));
+    if (scanner.findKey()) return CopyValue(in, buffer, size);
+    return CopyDefault(defaultValue, buffer, size);
 }
 
 bool ValidSection(std::string_view section) { return section.find_first_of("]\r\n") == std::string_view::npos; }
@@ -169,12 +181,49 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, con
     if (section != nullptr && key != nullptr && fileName != nullptr) {
         OpenedProfile file(fileName, false);
         if (file.file.isOpen() && !file.unreadable) {
-            ProfileByteReader in(*file.source);
-            ProfileScanner scanner(in, TrimProfileBlanks(section), TrimProfileBlanks(key));
-            if (scanner.findKey()) return CopyValue(in, buffer, size);
+            return ReadValue(*file.source, section, key, defaultValue, buffer, size);
         }
     }
     return CopyDefault(defaultValue, buffer, size);
+}
+
+std::uint32_t ProfileReadPass::read(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                    std::uint32_t size, const char* fileName) {
+    if (buffer == nullptr || size == 0) return 0;
+    if (section == nullptr || key == nullptr || fileName == nullptr) return CopyDefault(defaultValue, buffer, size);
+    const std::string sectionName(TrimProfileBlanks(section));
+    if (held_ == Held::Nothing || fileName_ != fileName || !EqualIgnoringAsciiCase(section_, sectionName)) {
+        copySection(sectionName, fileName);
+    }
+    switch (held_) {
+    case Held::Lines:
+        return ReadValue(TextSource(text_), section, key, defaultValue, buffer, size);
+    case Held::TooLong:
+        return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, fileName);
+    default:
+        return CopyDefault(defaultValue, buffer, size);
+    }
+}
+
+void ProfileReadPass::copySection(const std::string& section, const char* fileName) {
+    held_ = Held::NoSection;
+    fileName_ = fileName;
+    section_ = section;
+    text_.clear();
+    OpenedProfile file(fileName, false);
+    if (!file.file.isOpen() || file.unreadable) return;
+    ProfileByteReader in(*file.source);
+    ProfileScanner scanner(in, section_, {});
+    std::string lines;
+    const bool whole = scanner.copySection(lines, kLargestCopiedSection);
+    if (!scanner.sectionFound()) return;
+    if (!whole) {
+        held_ = Held::TooLong;
+        return;
+    }
+    // A header of the same name in front of the lines makes them read as they did in the file.
+    text_ = '[' + section_ + "]\n" + lines;
+    held_ = Held::Lines;
 }
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName) {

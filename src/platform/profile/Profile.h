@@ -11,7 +11,7 @@ namespace tobarin {
 
 // Every write, batch or not, takes the writers' lock of the file (see ProfileFiles.h), so that
 // programs saving at once never lose each other's change. A symbolic link stays: the file it
-// names is replaced in its own folder. A file in UTF-16 with a byte-order mark is read as text
+// names is replaced (or, when missing, created) in its own folder. A file in UTF-16 with a byte-order mark is read as text
 // and written back in UTF-16.
 
 // Copies the value of key in section of fileName into buffer (at most size - 1 bytes, always
@@ -20,6 +20,28 @@ namespace tobarin {
 // is not supported and copies the default.
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                        char* buffer, std::uint32_t size, const char* fileName);
+
+// Reads several keys of a section in one pass over the file. The first read of a section copies
+// its lines (up to 64 KiB) and answers from the copy, and so do the later reads of the same
+// section of the same file: each answers as GetPrivateProfileStringA would have on the file as it
+// was at that first read. A read of another section or file makes a new copy; a section too long
+// to copy is read from the file each time. The copy is all that is kept.
+class ProfileReadPass {
+public:
+    std::uint32_t read(const char* section, const char* key, const char* defaultValue, char* buffer,
+                       std::uint32_t size, const char* fileName);
+    // Drops the copy, so that the next read goes to the file again (after a write to it).
+    void forget() { held_ = Held::Nothing; }
+
+private:
+    enum class Held { Nothing, NoSection, Lines, TooLong };
+    void copySection(const std::string& section, const char* fileName);
+
+    Held held_ = Held::Nothing;
+    std::string fileName_;
+    std::string section_;
+    std::string text_;  // the section's header and lines, as a file of their own
+};
 
 // Sets key in section of fileName to value, creating the file, the section and the key as
 // needed and leaving every other line as it was. Returns false when the system refuses the

@@ -5,6 +5,8 @@
 namespace tobarin {
 
 bool ProfileByteReader::fill() {
+    copyUpTo(len_);
+    copyFrom_ = 0;
     if (len_ > 0) lastOfPreviousChunk_ = buffer_[len_ - 1];
     chunkStart_ += len_;
     pos_ = 0;
@@ -24,6 +26,33 @@ void ProfileByteReader::noteFirstLineFeed() {
     const int before = i > 0 ? buffer_[i - 1] : lastOfPreviousChunk_;
     firstLineFeedSeen_ = true;
     firstLineEndCrLf_ = before == '\r';
+}
+
+void ProfileByteReader::beginCopy(std::string& text, std::size_t limit) {
+    text.clear();
+    copy_ = &text;
+    copyFrom_ = pos_;
+    copyLimit_ = limit;
+    copyOverflowed_ = false;
+}
+
+bool ProfileByteReader::endCopy() {
+    copyUpTo(pos_);
+    copy_ = nullptr;
+    return !copyOverflowed_;
+}
+
+void ProfileByteReader::copyUpTo(std::size_t upTo) {
+    if (copy_ == nullptr || upTo <= copyFrom_) return;
+    const std::size_t n = upTo - copyFrom_;
+    if (copy_->size() + n > copyLimit_) {
+        copy_->clear();
+        copy_ = nullptr;
+        copyOverflowed_ = true;
+        return;
+    }
+    copy_->append(reinterpret_cast<const char*>(buffer_.get()) + copyFrom_, n);
+    copyFrom_ = upTo;
 }
 
 int ProfileByteReader::lastByte() const {

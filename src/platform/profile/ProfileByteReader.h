@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/profile/ProfileSource.h"
 
@@ -49,9 +50,16 @@ public:
     // True once a read failed other than by reaching the end: what was read is incomplete.
     bool failed() const { return failed_; }
 
+    // Copies every byte consumed from here on into text (emptied first), until endCopy(). More
+    // than limit bytes end the copy early: text is emptied again and endCopy() returns false.
+    void beginCopy(std::string& text, std::size_t limit);
+    bool endCopy();
+
 private:
     bool fill();
     void noteFirstLineFeed();
+    // Appends the consumed bytes of the chunk up to upTo to the copy, if one is being made.
+    void copyUpTo(std::size_t upTo);
 
     static constexpr std::size_t kChunk = 64 * 1024;
     const ProfileSource& source_;
@@ -63,6 +71,10 @@ private:
     bool firstLineFeedSeen_ = false;
     bool firstLineEndCrLf_ = false;
     bool failed_ = false;
+    std::string* copy_ = nullptr;
+    std::size_t copyFrom_ = 0;  // the chunk's first byte not yet copied
+    std::size_t copyLimit_ = 0;
+    bool copyOverflowed_ = false;
 };
 
 }  // namespace tobarin

@@ -1,6 +1,6 @@
 // The file-system operations of the settings engine, written once per system: posix/ for Linux and
 // the other POSIX systems, win32/ for Windows (wide paths through the W functions). The build picks
-// one; nothing above this header knows which.
+// one; nothing above this header knows which. What is the same on both is in ProfileFiles.cpp.
 //
 // Paths are narrow strings: bytes on POSIX, UTF-8 on Windows. Everything here works on the path it
 // is given; the caller decides which path that is.
@@ -91,7 +91,8 @@ private:
 };
 
 // The file a path finally names once symbolic links are followed, so that a link stays a link and
-// its target is replaced in its own folder. A path that cannot be resolved comes back as it is.
+// its target is replaced in its own folder; for a link whose target does not exist yet, the path
+// of that target. A path that cannot be resolved (a loop of links) comes back as it is.
 std::string resolveLinks(const std::string& path);
 
 // Whether name (a bare file name) is one the game gives the new files of target's name.

@@ -99,6 +99,7 @@ bool ProfileScanner::findKey() {
             if (matched && !sectionFound_) {
                 sectionFound_ = inSection_ = true;
                 noteContentLine(hitLineFeed);
+                if (copy_ != nullptr) in_.beginCopy(*copy_, copyLimit_);
             }
             continue;
         }
@@ -108,13 +109,22 @@ bool ProfileScanner::findKey() {
         }
         bool matched = false;
         const Stop stop = readName('=', key_, matched);
-        if (stop == Stop::Terminator && matched) {
+        if (stop == Stop::Terminator && matched && copy_ == nullptr) {
             skipBlanks();
             keyLineStart_ = lineStart;
             return true;
         }
         noteContentLine(stop == Stop::Terminator ? in_.skipLine().hitLineFeed : stop == Stop::LineFeed);
     }
+}
+
+bool ProfileScanner::copySection(std::string& lines, std::size_t limit) {
+    lines.clear();
+    copy_ = &lines;
+    copyLimit_ = limit;
+    findKey();
+    copy_ = nullptr;
+    return in_.endCopy();
 }
 
 }  // namespace tobarin

@@ -10,6 +10,7 @@
 // it wins.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ public:
     // after the matching section (the reader just past that header line) or at the end of the
     // file.
     bool findKey();
+
+    // Reads lines to the end of the first matching section, as findKey does when the key is
+    // missing, and copies the section's lines after its header (with the header that ends it)
+    // into lines. False when they are more than limit bytes; lines is then empty.
+    bool copySection(std::string& lines, std::size_t limit);
 
     bool sectionFound() const { return sectionFound_; }
     // Offset just after the matching section's last non-empty line (its header when it has
@@ -66,6 +72,8 @@ private:
     std::uint64_t keyLineStart_ = 0;
     std::string name_;
     std::string blanks_;
+    std::string* copy_ = nullptr;  // while copySection runs: no key matches
+    std::size_t copyLimit_ = 0;
 };
 
 }  // namespace tobarin

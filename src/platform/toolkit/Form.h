@@ -135,7 +135,11 @@ public:
     T& instance() {
         if (!obj_) {
             obj_ = std::make_unique<T>();
-            obj_->loadNow(this);
+            T& loading = *obj_;
+            loading.loadNow(this);
+            // A form that unloaded itself in its own Load is retired, alive until the outermost
+            // handler returns; the touch that loaded it still gets it.
+            if (!obj_) return loading;
         }
         return *obj_;
     }

@@ -55,6 +55,8 @@ void Clear() { backend().clearClipboard(); }
 Picture GetData() { return backend().clipboardBitmap(); }
 }  // namespace Clipboard
 
+std::string ScreenCaptureError() { return backend().screenCaptureError(); }
+
 namespace App {
 namespace {
 std::string exePath() { return backend().executablePath(); }

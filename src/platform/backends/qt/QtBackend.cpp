@@ -19,6 +19,7 @@
 #include "platform/backends/qt/QtDeviceScale.h"
 #include "platform/backends/qt/QtDialogs.h"
 #include "platform/backends/qt/QtRegionConversion.h"
+#include "platform/backends/qt/x11/X11Compositor.h"
 #include "platform/backends/qt/x11/X11GameSelection.h"
 
 namespace tobarin {
@@ -148,7 +149,10 @@ HWND QtBackend::createWindow(const WindowOptions& options) {
     }
     w->setGeometry(g.left, g.top, width, height);
     if (options.kind != WindowKind::Child) w->setWindowTitle(QString::fromStdString(options.caption));
+    const bool composited = options.kind == WindowKind::Frameless && compositedDisplay();
+    if (composited) w->makeTranslucent();
     w->createNative();
+    if (composited) x11_->compositor().suppressShadow(static_cast<XWindow>(w->handle()));
     if (options.kind == WindowKind::Dialog) keepOnScreen(*w, /*closeButton=*/true);
     windows_[w->handle()] = w;
     return w->handle();
@@ -166,6 +170,7 @@ void QtBackend::destroyWindow(HWND window) {
     for (QtWindow* child : w->findChildren<QtWindow*>()) windows_.erase(child->handle());
     windows_.erase(window);
     std::erase_if(aboveWindows_, [w](const QPointer<QWidget>& p) { return !p || p == w; });
+    noteWindowLeaving(*w);
     w->hide();
     retired_.emplace_back(w);
     deleteRetiredWindows();
@@ -211,6 +216,7 @@ bool QtBackend::setWindowShape(HWND window, const Region* shape) {
     }
     QtWindow* w = find(window);
     if (!w || !x11_->hasShapeExtension()) return false;
+    if (w->translucent()) return setTranslucentShape(*w, shape);
     if (!shape) {
         w->clearMask();
         x11_->syncPeer();
@@ -244,6 +250,7 @@ void QtBackend::setWindowVisible(HWND window, bool visible) {
     QtWindow* w = find(window);
     if (!w) return;
     if (!visible) {
+        noteWindowLeaving(*w);
         w->hide();
         return;
     }
@@ -264,7 +271,9 @@ void QtBackend::showTopLevel(QtWindow& w) {
         x11_->addStatesToUnmapped(static_cast<XWindow>(w.handle()), states);
     }
     // A window that is shown comes to the front and takes the keyboard, as on Windows.
+    const bool wasHidden = !w.isVisible();
     w.show();
+    if (wasHidden && w.translucent()) settleShownTranslucent(w);
     bringToFront(w);
 }
 
@@ -498,7 +507,7 @@ void QtBackend::pressPrintScreen() {
     // The last picture's memory is taken again when nobody holds it any more (the game clears the
     // clipboard first): 8 MB at 1920x1080 that need not be faulted in afresh.
     if (!shotBuffer_ || shotBuffer_.use_count() > 1) shotBuffer_ = std::make_shared<Image>();
-    if (!x11_->captureScreen(*shotBuffer_)) return;
+    if (!takeSnapshot(*shotBuffer_)) return;
     const std::shared_ptr<Image>& shot = shotBuffer_;
     // The clipboard's image shares the captured pixels: no copy, no conversion, until another
     // program asks for them.
@@ -567,6 +576,8 @@ void QtBackend::processPendingEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     flushToServer();
     deleteRetiredWindows();
+    x11_->compositor().collectRepaints();
+    followCompositor();
     forgetPointer();
 }
 

@@ -54,6 +54,7 @@ public:
     void pressPrintScreen() override;
     void clearClipboard() override;
     Picture clipboardBitmap() override;
+    std::string screenCaptureError() override { return captureError_; }
 
     int textWidthPx(const FontSpec& font, const std::string& utf8) override;
     void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font, std::uint32_t pixel,
@@ -105,6 +106,22 @@ private:
     // box go back above it.
     void restoreAboveWindows();
     bool windowManagerRunning();
+    // The screen as the player sees it, from the X server or, on XWayland, from the desktop
+    // portal; false with captureError_ set (and said on standard error) when there is none.
+    bool takeSnapshot(Image& out);
+    bool displayIsXWayland();
+    // A compositor draws the windows: shaped ones then need alpha outside their shape.
+    bool compositedDisplay();
+    // A window drawn with alpha shows its shape through alpha and takes input through it.
+    bool setTranslucentShape(QtWindow& window, const Region* shape);
+    void applyTranslucentShape(QtWindow& window);
+    // A compositor that stopped or started since: the windows drawn with alpha get their
+    // bounding shapes back (alpha 0 shows black without one) or lose them again.
+    void followCompositor();
+    // Just mapped: makes a compositor that judged the window while it was unmapped judge it again.
+    void settleShownTranslucent(QtWindow& window);
+    // One of our top-level windows is about to leave the screen.
+    void noteWindowLeaving(QtWindow& window);
     // The screen the game screen covers, where its message boxes open.
     QRect gameScreenArea();
     // A new event is being handled, or time passed: the pointer is asked for again.
@@ -145,6 +162,9 @@ private:
     std::shared_ptr<Image> shotBuffer_;
     unsigned clipboardChanges_ = 0;
     unsigned printedAtChange_ = 0;
+    std::string captureError_;
+    int xwayland_ = -1;  // unknown until first asked
+    bool composited_ = false;  // when the shapes were last applied
 };
 
 }  // namespace tobarin

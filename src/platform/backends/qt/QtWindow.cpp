@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "platform/backends/qt/QtRegionConversion.h"
+
 namespace tobarin {
 
 class QtWindow::BusyScope {
@@ -48,6 +50,17 @@ void QtWindow::present(std::shared_ptr<const Image> pixels, int devicePixelRatio
     update();
 }
 
+void QtWindow::makeTranslucent() {
+    translucent_ = true;
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void QtWindow::setVisibleArea(std::optional<Region> area) {
+    visibleArea_ = std::move(area);
+    visibleRegion_ = visibleArea_ ? std::optional<QRegion>(toQRegion(*visibleArea_)) : std::nullopt;
+    if (translucent_) update();
+}
+
 bool QtWindow::busyInTree() const {
     if (busy_ > 0) return true;
     for (const QtWindow* child : findChildren<QtWindow*>())
@@ -59,6 +72,11 @@ void QtWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect all = rect();
+    if (translucent_) {
+        // Nothing of the window shows outside its area, whatever the compositor makes of the shape.
+        painter.fillRect(all, Qt::transparent);
+        if (visibleRegion_) painter.setClipRegion(*visibleRegion_);
+    }
     // On a scaled desktop Qt scales the picture to the window's device pixels; without smoothing,
     // each pixel becomes a sharp block.
     if (!frame_.isNull()) painter.drawImage(0, 0, frame_);

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <QImage>
-
-#include <memory>
+#include <QRegion>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 #include "platform/backends/Backend.h"
 
@@ -34,6 +35,15 @@ public:
 
     bool topmost = false;
 
+    // For a compositing desktop, before createNative(): the window gets a visual with alpha and
+    // shows alpha 0 outside its visible area, since a compositor may draw the whole window and
+    // not only its X shape (XWayland's always does). The X shape stays, for input.
+    void makeTranslucent();
+    bool translucent() const { return translucent_; }
+    // The part of the window that shows: nullopt for all of it (no shape).
+    void setVisibleArea(std::optional<Region> area);
+    const std::optional<Region>& visibleArea() const { return visibleArea_; }
+
     // Shows the pixels; devicePixelRatio 2 when they hold 2 × 2 device pixels per pixel of the window.
     void present(std::shared_ptr<const Image> pixels, int devicePixelRatio = 1);
     // True while one of its event handlers runs, in this window or a window inside it: it must
@@ -56,6 +66,9 @@ private:
     std::shared_ptr<const Image> pixels_;  // kept alive while frame_ shows them
     QImage frame_;
     int busy_ = 0;
+    bool translucent_ = false;
+    std::optional<Region> visibleArea_;
+    std::optional<QRegion> visibleRegion_;
 };
 
 // The Windows virtual-key code of a Qt key (Return 13, Escape 27, letters as capitals, ...); 0 when

@@ -74,6 +74,7 @@ public:
     void pressPrintScreen() override;
     void clearClipboard() override { clipboard.reset(); }
     Picture clipboardBitmap() override { return clipboard; }
+    std::string screenCaptureError() override { return printScreenFailure; }
 
     int textWidthPx(const FontSpec& font, const std::string& utf8) override;
     void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font,
@@ -136,6 +137,7 @@ public:
     Picture clipboard;
     bool printScreenTaken = false;  // another program takes the key: nothing reaches the clipboard
     int printScreenCount = 0;       // every press, taken or not
+    std::string printScreenFailure;  // the screen cannot be read, for this reason: nothing reaches the clipboard
     std::uint32_t desktopPixel = 0xFF008080u;    // the desktop behind all windows
     std::uint32_t unpaintedPixel = 0xFFFFFFFFu;  // window area its presented pixels do not cover
     Image composeScreen() const;                 // what the screen shows now

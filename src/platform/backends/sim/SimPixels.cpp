@@ -101,7 +101,7 @@ Image SimBackend::composeScreen() const {
 
 void SimBackend::pressPrintScreen() {
     ++printScreenCount;
-    if (printScreenTaken) return;
+    if (printScreenTaken || !printScreenFailure.empty()) return;
     clipboard = std::make_shared<const Image>(composeScreen());
 }
 

@@ -45,6 +45,9 @@ std::uint64_t Mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
+// As many links as the system follows in one path before it gives up (ELOOP).
+constexpr int kMostLinksFollowed = 40;
+
 constexpr char kLeftoverMark[] = ".saving-";
 constexpr std::size_t kLeftoverRandom = 6;
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -64,17 +67,6 @@ void SyncFolder(const std::string& folder) {
 }
 
 }  // namespace
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = kNone;
-    }
-    return *this;
-}
 
 File File::open(const std::string& path, bool forWriting, FileError& error) {
     File file;
@@ -200,7 +192,25 @@ WriteLock::~WriteLock() {
 
 std::string resolveLinks(const std::string& path) {
     char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    if (errno != ENOENT) return path;
+    // Nothing at the end of the chain yet: the links are followed one by one, each relative to
+    // its own folder, to the path a save is to create.
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) break;
+        if (!S_ISLNK(st.st_mode) || hops == kMostLinksFollowed) return path;
+        std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return path;
+        link.resize(static_cast<std::size_t>(n));
+        current = link[0] == '/' ? link : joinPath(folderOf(current), link);
+    }
+    if (current == path) return path;
+    // The folder is there (or the save fails all the same): named as realpath would name it.
+    if (::realpath(folderOf(current).c_str(), resolved) == nullptr) return current;
+    return joinPath(resolved, NameOf(current));
 }
 
 bool isLeftoverName(const std::string& targetName, const std::string& name) {

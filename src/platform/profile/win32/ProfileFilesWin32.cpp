@@ -15,10 +15,13 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <winioctl.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <vector>
 
 namespace tobarin::profile_files {
 
@@ -79,18 +82,81 @@ std::string NameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-}  // namespace
+// As many links as the system follows in one path before it gives up.
+constexpr int kMostLinksFollowed = 63;
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = kNone;
+// The path of the file or folder path names once every link on the way is followed; empty, with
+// error set, when there is nothing there.
+std::string FinalPath(const std::string& path, DWORD& error) {
+    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = ::GetLastError();
+        return {};
     }
-    return *this;
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    if (n >= final.size()) {
+        final.resize(n);
+        n = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    }
+    error = ::GetLastError();
+    ::CloseHandle(handle);
+    if (n == 0 || n >= final.size()) return {};
+    final.resize(n);
+    // "\\?\C:\..." names a drive path; "\\?\UNC\server\..." a share.
+    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) final = L"\\\\" + final.substr(8);
+    else if (final.rfind(L"\\\\?\\", 0) == 0) final = final.substr(4);
+    return Narrow(final);
 }
+
+// What the symbolic link at path points to, made whole against the link's folder when it is
+// relative; empty when path is no symbolic link.
+std::string LinkTarget(const std::string& path) {
+    const HANDLE handle =
+        ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    std::vector<unsigned char> data(16 * 1024);  // the largest reparse data there is
+    DWORD got = 0;
+    const BOOL read = ::DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                        static_cast<DWORD>(data.size()), &got, nullptr);
+    ::CloseHandle(handle);
+    // A symbolic link's reparse data: its tag (4 bytes), the data's length and a reserved word,
+    // the offset and length in bytes of the substitute name and of the name to print, flags (4
+    // bytes), then the names.
+    constexpr std::size_t kNames = 20;
+    if (!read || got < kNames) return {};
+    const auto word = [&](std::size_t at) {
+        WORD value = 0;
+        std::memcpy(&value, data.data() + at, sizeof value);
+        return static_cast<std::size_t>(value);
+    };
+    DWORD tag = 0;
+    ULONG flags = 0;
+    std::memcpy(&tag, data.data(), sizeof tag);
+    std::memcpy(&flags, data.data() + 16, sizeof flags);
+    if (tag != IO_REPARSE_TAG_SYMLINK) return {};
+    const auto name = [&](std::size_t offsetAt) {
+        const std::size_t offset = word(offsetAt);
+        const std::size_t length = word(offsetAt + 2);
+        if (kNames + offset + length > got) return std::wstring();
+        std::wstring text(length / sizeof(wchar_t), L'\0');
+        std::memcpy(text.data(), data.data() + kNames + offset, text.size() * sizeof(wchar_t));
+        return text;
+    };
+    // The substitute name is the path the system follows, behind the object manager's "\??\"
+    // ("\??\UNC\" for a share) when it is absolute; the name to print stands in for it.
+    std::wstring target = name(8);
+    if (target.rfind(L"\\??\\UNC\\", 0) == 0) target = L"\\\\" + target.substr(8);
+    else if (target.rfind(L"\\??\\", 0) == 0) target = target.substr(4);
+    if (target.empty()) target = name(12);
+    if (target.empty()) return {};
+    if ((flags & SYMLINK_FLAG_RELATIVE) != 0) return joinPath(folderOf(path), Narrow(target));
+    return Narrow(target);
+}
+
+}  // namespace
 
 File File::open(const std::string& path, bool forWriting, FileError& error) {
     File file;
@@ -255,22 +321,25 @@ WriteLock::~WriteLock() {
 }
 
 std::string resolveLinks(const std::string& path) {
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return path;
-    std::wstring final(MAX_PATH, L'\0');
-    DWORD n = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
-    if (n >= final.size()) {
-        final.resize(n);
-        n = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    DWORD error = ERROR_SUCCESS;
+    const std::string final = FinalPath(path, error);
+    if (!final.empty()) return final;
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return path;
+    // Nothing at the end of the chain yet: the links are followed one by one, each relative to
+    // its own folder, to the path a save is to create.
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        // The attributes of a link are its own, not its target's.
+        const DWORD attributes = ::GetFileAttributesW(Wide(current).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) break;
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || hops == kMostLinksFollowed) return path;
+        const std::string next = LinkTarget(current);
+        if (next.empty()) return path;
+        current = next;
     }
-    ::CloseHandle(handle);
-    if (n == 0 || n >= final.size()) return path;
-    final.resize(n);
-    // "\\?\C:\..." names a drive path; "\\?\UNC\server\..." a share.
-    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) final = L"\\\\" + final.substr(8);
-    else if (final.rfind(L"\\\\?\\", 0) == 0) final = final.substr(4);
-    return Narrow(final);
+    if (current == path) return path;
+    const std::string folder = FinalPath(folderOf(current), error);
+    return folder.empty() ? current : joinPath(folder, NameOf(current));
 }
 
 bool isLeftoverName(const std::string& targetName, const std::string& name) {

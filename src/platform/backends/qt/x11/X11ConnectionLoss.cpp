@@ -1,6 +1,7 @@
 #include "platform/backends/qt/x11/X11ConnectionLoss.h"
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,5 +26,9 @@ void leaveForLostDisplay() {
 }
 
 void installLostDisplayHandler() { XSetIOErrorHandler(lostConnectionHandler); }
+
+bool connectionBroken(xcb_connection_t* connection) {
+    return connection != nullptr && xcb_connection_has_error(connection) != 0;
+}
 
 }  // namespace tobarin

@@ -3,6 +3,8 @@
 // widgets from the exit handlers and crash. The process says so in one line and leaves at once.
 #pragma once
 
+struct xcb_connection_t;
+
 namespace tobarin {
 
 // Writes "tobarin: lost the connection to the X display" to stderr (once, even when several
@@ -12,5 +14,8 @@ namespace tobarin {
 // Xlib's handler of a broken connection (the process's own and Qt's Xlib connections alike)
 // becomes leaveForLostDisplay.
 void installLostDisplayHandler();
+
+// True once the connection has failed for good (the server went away).
+bool connectionBroken(xcb_connection_t* connection);
 
 }  // namespace tobarin

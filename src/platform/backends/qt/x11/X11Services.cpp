@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/backends/qt/x11/X11Compositor.h"
 #include "platform/backends/qt/x11/X11ScreenCapture.h"
 
 namespace tobarin {
@@ -59,9 +60,11 @@ std::unique_ptr<X11Services> X11Services::open() {
 
 X11Services::X11Services(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
     capture_ = std::make_unique<X11ScreenCapture>(display_);
+    compositor_ = std::make_unique<X11Compositor>(display_);
 }
 
 X11Services::~X11Services() {
+    compositor_.reset();
     capture_.reset();
     XCloseDisplay(display_);
 }

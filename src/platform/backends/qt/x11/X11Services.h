@@ -21,6 +21,7 @@ namespace tobarin {
 // An X window id (an XID; ids fit in 29 bits, so they also fit a HWND).
 using XWindow = unsigned long;
 
+class X11Compositor;
 class X11ScreenCapture;
 
 class X11Services {
@@ -95,6 +96,8 @@ public:
 
     // A picture of the whole screen (the root window), alpha FF.
     bool captureScreen(Image& out);
+    // The compositing manager, if one runs, on this connection.
+    X11Compositor& compositor() { return *compositor_; }
 
 private:
     explicit X11Services(_XDisplay* display);
@@ -116,6 +119,7 @@ private:
     XWindow pointerChild_ = 0;
     bool pointerChildUsable_ = false;
     std::unique_ptr<X11ScreenCapture> capture_;
+    std::unique_ptr<X11Compositor> compositor_;
 };
 
 }  // namespace tobarin

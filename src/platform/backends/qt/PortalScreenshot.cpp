@@ -1,0 +1,117 @@
+#include "platform/backends/qt/PortalScreenshot.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
+#include <atomic>
+#include <memory>
+
+#include "platform/backends/qt/PortalRequest.h"
+
+namespace tobarin {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kObject = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+
+// The object path the portal gives a request of ours with that token: known before the call, so
+// that the answer cannot arrive before we listen for it.
+QString requestPath(const QDBusConnection& bus, const QString& token) {
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return kObject + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+}
+
+QString nextToken() {
+    static std::atomic<unsigned> counter{0};
+    return QStringLiteral("tobarin%1_%2").arg(getpid()).arg(++counter);
+}
+
+void toImage(const QImage& picture, int width, int height, Image& out) {
+    QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    if (width > 0 && height > 0 && rgb.size() != QSize(width, height))
+        rgb = rgb.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.width = rgb.width();
+    out.height = rgb.height();
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
+        std::uint32_t* dst = out.pixels.data() + static_cast<std::ptrdiff_t>(y) * out.width;
+        for (int x = 0; x < out.width; ++x) dst[x] = src[x] | 0xFF000000u;
+    }
+}
+
+// One request, start to end, on the calling thread's event loop.
+std::string request(QImage& picture, std::chrono::milliseconds timeout) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return "there is no session bus to reach the desktop portal";
+    const QString token = nextToken();
+    QString path = requestPath(bus, token);
+    PortalRequest answer;
+    QEventLoop loop;
+    QObject::connect(&answer, &PortalRequest::answered, &loop, &QEventLoop::quit);
+    const auto listen = [&](const QString& at) {
+        bus.connect(kService, at, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+                    &answer, SLOT(response(uint, QVariantMap)));
+    };
+    listen(path);
+
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kObject, kInterface, QStringLiteral("Screenshot"));
+    const QVariantMap options{{QStringLiteral("handle_token"), token},
+                              {QStringLiteral("interactive"), false},
+                              {QStringLiteral("modal"), false}};
+    call << QString() << options;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(timeout.count()));
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return "the desktop portal offers no screenshot (" + reply.errorName().toStdString() + ": " +
+               reply.errorMessage().toStdString() + ")";
+    // An older portal may hand out another path than the one the token implies.
+    if (!reply.arguments().isEmpty()) {
+        const QString given = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+        if (!given.isEmpty() && given != path) {
+            path = given;
+            listen(path);
+        }
+    }
+    if (!answer.done()) {
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!answer.done()) return "the desktop portal did not answer within " + std::to_string(timeout.count()) + " ms";
+    if (answer.code() == 1) return "the screenshot was cancelled";
+    if (answer.code() != 0) return "the desktop portal refused the screenshot";
+    const QUrl uri(answer.results().value(QStringLiteral("uri")).toString());
+    const QString file = uri.toLocalFile();
+    if (file.isEmpty()) return "the desktop portal gave no picture file";
+    picture = QImage(file);
+    // The file was made for this request alone (a portal may keep it in the user's pictures).
+    QFile::remove(file);
+    if (picture.isNull()) return "the picture the desktop portal gave cannot be read (" + file.toStdString() + ")";
+    return {};
+}
+
+}  // namespace
+
+std::string PortalScreenshot::take(Image& out, int width, int height, std::chrono::milliseconds timeout) {
+    QImage picture;
+    std::string failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] { failure = request(picture, timeout); }));
+    worker->start();
+    worker->wait();
+    if (!failure.empty()) return failure;
+    toImage(picture, width, height, out);
+    return {};
+}
+
+}  // namespace tobarin

@@ -1,0 +1,50 @@
+// The desktop backend's picture of the screen: where it comes from (the X server, or the desktop
+// portal on XWayland), the wait for the compositor's repaint, and the check that it holds anything.
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+#include "platform/backends/qt/PortalScreenshot.h"
+#include "platform/backends/qt/QtBackend.h"
+#include "platform/backends/qt/x11/X11Compositor.h"
+
+namespace tobarin {
+
+namespace {
+
+// The compositor repaints within a frame or two; a fade-out on a busy machine gets this long at most.
+constexpr auto kRepaintWait = std::chrono::milliseconds(1000);
+// Long enough for a desktop that asks the player once whether the game may take screenshots.
+constexpr auto kPortalTimeout = std::chrono::seconds(20);
+
+bool allBlack(const Image& image) {
+    return std::all_of(image.pixels.begin(), image.pixels.end(),
+                       [](std::uint32_t p) { return (p & 0xFFFFFFu) == 0; });
+}
+
+}  // namespace
+
+bool QtBackend::takeSnapshot(Image& out) {
+    captureError_.clear();
+    std::string failure;
+    if (displayIsXWayland()) {
+        // XWayland holds the pixels of X windows only; the compositor has the rest. Its picture
+        // comes at the X screen's size in device pixels, as the X capture would.
+        const PixelPoint root = x11_->screenSize();
+        failure = PortalScreenshot::take(out, root.x, root.y, kPortalTimeout);
+    } else {
+        // A compositor shows a window that has just gone until it repaints the place.
+        x11_->compositor().waitForRepaints(std::chrono::duration_cast<std::chrono::milliseconds>(kRepaintWait));
+        if (!x11_->captureScreen(out)) failure = "the X server gave no picture of the screen";
+    }
+    if (failure.empty() && allBlack(out)) failure = "the picture of the screen came back all black";
+    if (failure.empty()) return true;
+    captureError_ = "The screen could not be read, so no attempt starts: " + failure + ".";
+    if (displayIsXWayland())
+        captureError_ += "\nOn a Wayland desktop the game needs the desktop portal (xdg-desktop-portal with the "
+                         "backend of your desktop) to take its picture of the screen.";
+    std::cerr << "tobarin: " << captureError_ << std::endl;
+    return false;
+}
+
+}  // namespace tobarin

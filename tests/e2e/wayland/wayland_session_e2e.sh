@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The game in a Wayland session, as a player of a wlroots desktop meets it: a headless sway with
+# XWayland, a native Wayland window of a known colour, the desktop portal (pipewire,
+# xdg-desktop-portal, -wlr for the screenshot, -gtk for Access) on one session bus. Checked with
+# grim, sway's own screenshot: the ring's corners show the desktop behind them, a click on the ring
+# freezes a screen that holds the Wayland window's colour where it is, a miss and Yes bring the
+# ring back.
+#   wayland_session_e2e.sh <tobarin> <wl_helper>
+# Exit 77 (skipped) when sway, XWayland or the portals are not installed.
+set -euo pipefail
+game=$(realpath "$1")
+helper=$(realpath "$2")
+
+for tool in sway Xwayland grim pipewire wireplumber dbus-run-session xdotool setpriv convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
+done
+for libexec in xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk; do
+  [ -x /usr/libexec/$libexec ] || { echo "SKIP: no $libexec"; exit 77; }
+done
+
+work=$(mktemp -d /tmp/tobarin-wayland.XXXXXX)
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  # sway refuses to run as root: the session belongs to a user made for the purpose.
+  user=tobarin-e2e
+  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent \
+    --shell /usr/sbin/nologin "$user" || id -u "$user" >/dev/null
+  chown "$user:" "$work"
+  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
+fi
+chmod 0700 "$work"
+
+session_pid= game_pid= colour_pid=
+cleanup() {
+  for pid in $game_pid $colour_pid; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  if [ -n "${TOBARIN_E2E_SHOTS:-}" ]; then
+    mkdir -p "$TOBARIN_E2E_SHOTS"
+    for png in "$work"/*.png; do [ -f "$png" ] && cp "$png" "$TOBARIN_E2E_SHOTS/wayland_$(basename "$png")"; done
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp "$game" "$work/tobarin"
+cat >"$work/sway.conf" <<'EOF'
+xwayland enable
+output HEADLESS-1 resolution 1024x768 position 0 0 bg #3070a0 solid_color
+default_border none
+focus_follows_mouse no
+for_window [app_id="tobarin-e2e-colour"] floating enable, resize set 300 200, move position 600 100
+EOF
+
+# The whole session: its own runtime folder, one bus for sway, pipewire and the portals.
+cat >"$work/session.sh" <<'EOF'
+#!/usr/bin/env bash
+set -u
+cd "$WORK"
+export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+pipewire >pipewire.log 2>&1 &
+wireplumber >wireplumber.log 2>&1 &
+# sway names its socket after the first free number; the session's name, which the bus and
+# everything it starts already carry, points at it.
+WAYLAND_DISPLAY= sway -c "$WORK/sway.conf" >sway.log 2>&1 &
+for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/sway-ipc.* >/dev/null 2>&1 && break; sleep 0.1; done
+socket=$(ls "$XDG_RUNTIME_DIR" | grep -E '^wayland-[0-9]+$' | head -1)
+ln -s "$socket" "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* | head -1)
+/usr/libexec/xdg-desktop-portal-wlr >portal-wlr.log 2>&1 &
+/usr/libexec/xdg-desktop-portal-gtk >portal-gtk.log 2>&1 &
+/usr/libexec/xdg-desktop-portal -r >portal.log 2>&1 &
+# XWayland starts on the first X client; sway's children learn its display.
+swaymsg exec 'env > env.txt' >/dev/null
+echo "WAYLAND_DISPLAY=$WAYLAND_DISPLAY SWAYSOCK=$SWAYSOCK DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" >session.env
+wait
+EOF
+chmod +x "$work/session.sh"
+# The bus and what it starts see the session's runtime folder, home and display from the start.
+mkdir -m 0700 "$work/run"
+[ ${#as_user[@]} -eq 0 ] || chown "$user:" "$work/run"
+setsid "${as_user[@]}" env WORK="$work" HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CURRENT_DESKTOP=sway \
+  XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-tobarin \
+  dbus-run-session -- "$work/session.sh" >"$work/session.log" 2>&1 &
+session_pid=$!
+
+say() { echo "wayland e2e: $*"; }
+fail() {
+  say "FAILED: $*"
+  for log in sway portal portal-wlr portal-gtk game; do
+    [ -f "$work/$log.log" ] && { echo "--- $log.log"; tail -n 20 "$work/$log.log"; }
+  done
+  exit 1
+}
+wait_for() {  # wait_for <tenths of a second> <command...>
+  local n=$1; shift
+  for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+wait_for 150 test -s "$work/session.env" || fail "sway did not start"
+wait_for 150 grep -q '^DISPLAY=' "$work/env.txt" || fail "sway gave no XWayland display"
+set -a
+. "$work/session.env"
+DISPLAY=$(sed -n 's/^DISPLAY=//p' "$work/env.txt")
+XDG_RUNTIME_DIR="$work/run"
+SCREEN_W=1024 SCREEN_H=768
+set +a
+run() { "${as_user[@]}" env HOME="$work" "$@"; }
+shot() { run grim "$work/$1.png" && convert "$work/$1.png" -depth 8 "$work/$1.rgb"; }
+# The colour at a point of a screenshot, as RRGGBB.
+pixel() { convert "$work/$1.png" -format '%[hex:p{'"$2,$3"'}]' info: | cut -c1-6; }
+window_mapped() { run xdotool search --onlyvisible --name "^$1\$"; }
+
+"${as_user[@]}" "$helper" window 300 200 FF8000 >"$work/colour.out" 2>"$work/colour.log" &
+colour_pid=$!
+wait_for 100 grep -q shown "$work/colour.out" || fail "the coloured Wayland window did not show"
+cd "$work"
+"${as_user[@]}" env HOME="$work" ./tobarin >"$work/game.log" 2>&1 &
+game_pid=$!
+wait_for 200 window_mapped Form1 || fail "the ring did not show"
+wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "the greeting did not show"
+sleep 0.5
+
+shot idle
+[ "$(pixel idle 700 200)" = FF8000 ] || fail "grim does not see the Wayland window ($(pixel idle 700 200))"
+# The ring's corners and its hole show the desktop, not a black box.
+for p in "0 767" "31 736" "16 752"; do
+  c=$(pixel idle $p)
+  [ "$c" = 3070A0 ] || fail "ring pixel ($p) is $c, not the desktop behind it"
+done
+[ "$(pixel idle 8 744)" != 3070A0 ] || fail "the ring itself does not show"
+
+say "click on the ring"
+run "$helper" click 4 760
+wait_for 100 window_mapped Form2 || fail "no game screen after the click ($(tail -n 3 "$work/game.log"))"
+sleep 0.5
+shot frozen
+[ "$(pixel frozen 700 200)" = FF8000 ] || fail "the frozen screen lacks the Wayland window ($(pixel frozen 700 200))"
+[ "$(pixel frozen 500 500)" = 3070A0 ] || fail "the frozen screen lacks the desktop ($(pixel frozen 500 500))"
+[ "$(pixel frozen 100 724)" = 3070A0 ] || fail "the frozen screen still shows the greeting ($(pixel frozen 100 724))"
+
+say "a miss, then Yes"
+run "$helper" click 1000 740
+wait_for 100 window_mapped Tobarin || fail "no question after the miss"
+sleep 0.3
+run xdotool key Return
+wait_for 100 bash -c "! DISPLAY=$DISPLAY xdotool search --onlyvisible --name '^Form2\$'" || fail "the game screen stayed"
+wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no greeting after Yes"
+shot again
+[ "$(pixel again 16 752)" = 3070A0 ] || fail "the ring is not back"
+[ "$(pixel again 8 744)" != 3070A0 ] || fail "the ring is not back"
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+
+say "no portal to reach: the player is told, the ring stays"
+"${as_user[@]}" env HOME="$work" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent ./tobarin >"$work/game.log" 2>&1 &
+game_pid=$!
+wait_for 200 window_mapped MakeRGNTalkWindowTitle || fail "the second game did not greet"
+run "$helper" click 4 760
+wait_for 100 window_mapped Tobarin || fail "no box about the screen"
+grep -q "The screen could not be read" "$work/game.log" || fail "nothing said on standard error"
+window_mapped Form2 && fail "a game screen came up without a picture of the screen"
+shot refused
+[ "$(pixel refused 100 724)" = 3070A0 ] || fail "the greeting shows while the box is open"
+run xdotool key Return
+wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no greeting after the box"
+window_mapped Form1 >/dev/null || fail "the ring went away"
+say "passed"
