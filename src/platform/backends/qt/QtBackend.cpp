@@ -313,7 +313,8 @@ bool QtBackend::wantsDirectWindow(const WindowOptions& options) {
     // On a scaled desktop the game's pixels are not the screen's: Qt's windows scale them.
     if (!directSupported_ || deviceScale() != 1) return false;
     if (options.kind == WindowKind::Child) return findDirect(options.parent) != nullptr;
-    if (options.kind != WindowKind::Frameless) return false;
+    // Under a compositor (or on XWayland) the game's frameless windows are drawn with alpha by Qt.
+    if (options.kind != WindowKind::Frameless || compositedDisplay()) return false;
     const PixelPoint screen = x11_->screenSize();
     const Rect& g = options.geometry;
     return g.right - g.left == screen.x && g.bottom - g.top == screen.y;
