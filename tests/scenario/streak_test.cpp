@@ -2,12 +2,11 @@
 // every attempt, shown in the popup menu's record line, and kept across restarts.
 #include "GameFixture.h"
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 #include "AsOrdinaryUser.h"
 #include "BytesRead.h"
+#include "FileSizeLimit.h"
 
 namespace tobarin::scenario {
 namespace {
@@ -217,18 +216,12 @@ TEST_P(SaveFailureTest, PlayerIsToldOnceAndPlaysOn) {
     const std::string before = settingsExist() && !c.folderInTheWay ? settingsText() : "";
     launch();
 
-    rlimit oldLimit {};
-    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    if (c.fileSizeLimit > 0) {
-        rlimit limit = oldLimit;
-        limit.rlim_cur = c.fileSizeLimit;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    {
+        const tobarin::test_support::FileSizeLimit diskFull(c.fileSizeLimit);
+        ASSERT_TRUE(diskFull.applied());
+        hitAndPlayOn();
+        hitAndPlayOn();
     }
-    hitAndPlayOn();
-    hitAndPlayOn();
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldSignal);
 
     ASSERT_EQ(sim.messageBoxes.size(), 3u) << "the notice once, then the two questions";
     EXPECT_EQ(sim.messageBoxes[0].text, "記録を保存できませんでした。\n" + settingsFile().string());

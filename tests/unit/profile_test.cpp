@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,13 +13,13 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "AsOrdinaryUser.h"
+#include "FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 using tobarin::GetPrivateProfileStringA;
@@ -447,17 +446,12 @@ TEST_P(ProfileSaveTest, SavesTheRecordWhole) {
     if (c.arrange) c.arrange(dir_.path());
     const std::map<fs::path, fs::path> linksBefore = Links(dir_.path());
 
-    rlimit oldLimit {};
-    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    if (c.fileSizeLimit > 0) {
-        rlimit limit = oldLimit;
-        limit.rlim_cur = c.fileSizeLimit;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool saved = false;
+    {
+        const tobarin::test_support::FileSizeLimit diskFull(c.fileSizeLimit);
+        ASSERT_TRUE(diskFull.applied());
+        saved = WriteProfileStrings({{"DATA", "HIT", "4"}, {"DATA", "MHIT", "8"}}, File().c_str());
     }
-    const bool saved = WriteProfileStrings({{"DATA", "HIT", "4"}, {"DATA", "MHIT", "8"}}, File().c_str());
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldSignal);
 
     EXPECT_EQ(saved, c.saved);
     EXPECT_EQ(fs::is_regular_file(File()) ? ReadBytes(File()) : std::nullopt, c.after);
