@@ -2,7 +2,8 @@
 # Builds the game and the benchmarks (Release, in build-bench/), runs the kit's micro-benchmarks
 # and the harness on fresh Xvfb servers, and prints the table of figures, floors and ratios.
 #
-#   bench/run.sh                     everything, about two to three minutes after the build
+#   bench/run.sh                     everything, about four minutes after the build; the set-up and
+#                                    the memory also on a 3840x2160 screen
 #   bench/run.sh --only startup,tick any harness options after the script's name are passed on
 #   TOBARIN_BENCH_RECORD=1 bench/run.sh   also records the kit's figures as bench/kit_baseline.txt
 #
@@ -57,3 +58,17 @@ record=()
 echo "== the game against its floors (bench_harness)" >&2
 "$out/bench_harness" --floor "$out/bench_floor_window" ${game:+--game "$game"} --kit-json "$out/kit.json" \
   --kit-baseline "$repo/bench/kit_baseline.txt" ${record[@]+"${record[@]}"} --logs "$out/logs" "$@" | tee "$out/table.md"
+
+# The set-up and the memory again on a 3840x2160 screen: the set-up must grow with the screen's area
+# no faster than its floor does. Part of the full run (no options given), or asked for with
+# TOBARIN_BENCH_4K=1.
+if [ $# -eq 0 ] || [ "${TOBARIN_BENCH_4K:-0}" = 1 ]; then
+  echo "== the set-up and the memory on a 3840x2160 screen (bench_harness --screen 3840x2160)" >&2
+  {
+    echo
+    echo "On a 3840x2160 screen:"
+    echo
+    "$out/bench_harness" --floor "$out/bench_floor_window" ${game:+--game "$game"} --only setup,memory \
+      --screen 3840x2160 --logs "$out/logs-4k"
+  } | tee -a "$out/table.md"
+fi

@@ -85,7 +85,7 @@ void measureTick(const Options& o, Report& report) {
         }
     }
     report.add({"tick: CPU per 100 ms tick, attempt running, pointer still (" + seconds(o.cpuSeconds) + ")", perTickUs,
-                floorUs, "us", Goal::RatioAtMost, 2});
+                floorUs, "us", Goal::RatioAtMost, 1.6});
     report.add({"  floor: one pointer walk, once per 100 ms", floorUs, std::nullopt, "us", Goal::Reference, 0});
     report.add({"  floor: one pointer walk, back to back", warmUs, std::nullopt, "us", Goal::Reference, 0});
     if (!perTickUs) report.note("tick: n/a: " + why);

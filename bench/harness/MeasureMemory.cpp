@@ -2,6 +2,8 @@
 // the menu and the About box, against the floor program's peak plus one screen-sized 32-bit
 // image, the one picture the game cannot do without.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "GameDriver.h"
 #include "Measures.h"
@@ -15,9 +17,12 @@ namespace {
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kAttempts = 3;
 
-std::optional<double> floorPeak(const Options& o, std::string& why) {
+std::optional<double> floorPeak(const Options& o, std::string& why, bool withText = false) {
     Stage stage;
-    if (!stage.open(o.width, o.height, o.floorWindow, logPath(o, "memory-floor"), false, why)) return std::nullopt;
+    const std::vector<std::string> args = withText ? std::vector<std::string>{"--text"} : std::vector<std::string>{};
+    if (!stage.open(o.width, o.height, o.floorWindow, logPath(o, withText ? "memory-floor-text" : "memory-floor"), false,
+                    why, {}, args))
+        return std::nullopt;
     GameDriver driver(stage.watch, stage.input);
     if (!driver.waitGreeting(15000)) {
         why = "the floor's windows did not appear";
@@ -73,6 +78,8 @@ std::optional<double> gamePeak(const Options& o, std::string& done, std::string&
 void measureMemory(const Options& o, Report& report) {
     std::string floorWhy, gameWhy, done;
     const auto floorBytes = floorPeak(o, floorWhy);
+    std::string textWhy;
+    const auto textBytes = floorPeak(o, textWhy, true);
     std::optional<double> gameBytes;
     if (o.game.empty()) gameWhy = "no game executable given";
     else gameBytes = gamePeak(o, done, gameWhy);
@@ -82,11 +89,18 @@ void measureMemory(const Options& o, Report& report) {
     if (floorBytes) floor = (*floorBytes + image) / kMiB;
     report.add({"memory: peak RSS over start-up, 3 attempts with hints, menu, About", gameBytes ? std::optional(*gameBytes / kMiB) : std::nullopt,
                 floor, "MiB", Goal::RatioAtMost, 1.2});
+    // The greeting's font (the IPA file mapped, FreeType, HarfBuzz) is memory no program showing
+    // the greeting can do without.
+    std::optional<double> textFloor;
+    if (textBytes) textFloor = (*textBytes + image) / kMiB;
+    report.add({"  against the floor with the greeting's text drawn, plus the image", gameBytes ? std::optional(*gameBytes / kMiB) : std::nullopt,
+                textFloor, "MiB", Goal::RatioAtMost, 1.2});
     report.add({"  floor: bench_floor_window peak RSS", floorBytes ? std::optional(*floorBytes / kMiB) : std::nullopt,
                 std::nullopt, "MiB", Goal::Reference, 0});
     report.add({"  floor: one " + std::to_string(o.width) + "x" + std::to_string(o.height) + " 32-bit image", image / kMiB,
                 std::nullopt, "MiB", Goal::Reference, 0});
     if (!floorBytes) report.note("memory, floor: n/a: " + floorWhy);
+    if (!textBytes) report.note("memory, floor with text: n/a: " + textWhy);
     if (!done.empty()) report.note("memory: peak taken over " + done);
     if (!gameWhy.empty()) report.note("memory: " + std::string(gameBytes ? "" : "n/a: ") + gameWhy);
 }

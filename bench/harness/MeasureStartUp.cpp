@@ -67,7 +67,9 @@ void measureStartUp(const Options& o, Report& report) {
     if (!textWorks) floorText.clear();
     report.add({"start-up: launch to ring + balloon mapped (median of " + std::to_string(o.startUpRuns) + ")", median(game),
                 median(floor), "ms", Goal::RatioAtMost, 1.15});
-    report.add({"  floor with the greeting's text drawn (reference)", median(floorText), std::nullopt, "ms", Goal::Reference, 0});
+    // The greeting's text needs the font machinery, which no program that shows it can skip.
+    report.add({"  against the floor with the greeting's text drawn", median(game), median(floorText), "ms",
+                Goal::RatioAtMost, 1.05});
     if (!game.empty()) report.note("start-up, game: " + range(game));
     else report.note("start-up, game: n/a: " + gameWhy);
     if (!floor.empty()) report.note("start-up, floor (bench_floor_window): " + range(floor));

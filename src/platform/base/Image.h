@@ -1,7 +1,9 @@
 // A picture in memory: 32-bit pixels 0xAARRGGBB, rows from the top. Opaque pixels have alpha FF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -9,14 +11,82 @@
 
 namespace tobarin {
 
+// Memory that a backend owns and lends to images as their pixels (a shared-memory segment the
+// X server reads and writes). Images only keep it alive; the backend recognises its own kind.
+class PixelMemory {
+public:
+    virtual ~PixelMemory() = default;
+};
+
+// The words of an image: either its own (a vector), or a view of memory that someone else owns
+// (a backend's shared-memory segment), kept alive by a handle for as long as the view lives. A view
+// lets a picture that the X server wrote exist once in the process. Copying always gives an owned
+// buffer, and so does any call that changes the count (push_back, resize, ...): a copy that is
+// written never writes the memory it was copied from.
+class PixelBuffer {
+public:
+    using value_type = std::uint32_t;
+    using iterator = std::uint32_t*;
+    using const_iterator = const std::uint32_t*;
+
+    PixelBuffer() = default;
+    PixelBuffer(std::size_t count, std::uint32_t fill) : owned_(count, fill) {}
+    PixelBuffer(std::initializer_list<std::uint32_t> words) : owned_(words) {}
+    // count words at data, owned by keeper (which may also be the memory's only reference).
+    static PixelBuffer view(std::uint32_t* data, std::size_t count, std::shared_ptr<const PixelMemory> keeper);
+
+    PixelBuffer(const PixelBuffer& other) : owned_(other.begin(), other.end()) {}
+    PixelBuffer& operator=(const PixelBuffer& other);
+    PixelBuffer(PixelBuffer&& other) noexcept;
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+    ~PixelBuffer() = default;
+
+    bool isView() const { return keeper_ != nullptr; }
+    // The handle of the viewed memory; null for an owned buffer.
+    const std::shared_ptr<const PixelMemory>& keeper() const { return keeper_; }
+
+    std::uint32_t* data() { return keeper_ ? view_ : owned_.data(); }
+    const std::uint32_t* data() const { return keeper_ ? view_ : owned_.data(); }
+    std::size_t size() const { return keeper_ ? viewSize_ : owned_.size(); }
+    bool empty() const { return size() == 0; }
+    iterator begin() { return data(); }
+    iterator end() { return data() + size(); }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + size(); }
+    std::uint32_t& operator[](std::size_t i) { return data()[i]; }
+    const std::uint32_t& operator[](std::size_t i) const { return data()[i]; }
+    std::uint32_t& front() { return *data(); }
+    const std::uint32_t& front() const { return *data(); }
+
+    void push_back(std::uint32_t word) { own().push_back(word); }
+    void reserve(std::size_t count) { own().reserve(count); }
+    void resize(std::size_t count) { own().resize(count); }
+    void resize(std::size_t count, std::uint32_t fill) { own().resize(count, fill); }
+    void clear() { own().clear(); }
+
+    friend bool operator==(const PixelBuffer& a, const PixelBuffer& b);
+    friend bool operator==(const PixelBuffer& a, const std::vector<std::uint32_t>& b);
+
+private:
+    // The words as a vector of their own: a view is copied out (and let go) first.
+    std::vector<std::uint32_t>& own();
+
+    std::vector<std::uint32_t> owned_;
+    std::uint32_t* view_ = nullptr;
+    std::size_t viewSize_ = 0;
+    std::shared_ptr<const PixelMemory> keeper_;
+};
+
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;  // width * height, row-major from the top
+    PixelBuffer pixels;  // width * height, row-major from the top
 
     Image() = default;
     Image(int w, int h, std::uint32_t fill = 0xFF000000u)
         : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
+    // An image over width * height words that keeper owns; rows are width words apart.
+    static Image view(int w, int h, std::uint32_t* data, std::shared_ptr<const PixelMemory> keeper);
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
     std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
     bool operator==(const Image&) const = default;

@@ -137,6 +137,16 @@ TEST_F(Attempt, HitThenMissRevealTheWatermelonWhereTheBoxLay) {
     EXPECT_EQ(game().shapeOf(screen), split) << "revealed shape " << describe(game().shapeOf(screen));
     EXPECT_EQ(x().windowAt(800, 495), foreign) << "the frozen desktop is still over the other window";
     saveShotIfAsked(x().screenshot(), "attempt_hit_question");
+    // While the question is open, a press on the revealed watermelon is not taken (no second ending):
+    // answering then leaves no question behind.
+    const WindowGeometry revealed = game().geometryOf(screen);
+    const Region revealedShape = game().shapeOf(screen);
+    for (const Rect& r : revealedShape.rects()) {
+        const int px = revealed.x + (r.left + r.right) / 2, py = revealed.y + (r.top + r.bottom) / 2;
+        if (!game().isWithin(x().windowAt(px, py), screen)) continue;
+        x().clickAt(px, py);
+        break;
+    }
 
     // Yes: the game screen goes and the launcher greets again.
     ASSERT_TRUE(game().answerQuestion("Return"));

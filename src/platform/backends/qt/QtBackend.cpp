@@ -84,6 +84,21 @@ QtBackend::QtBackend(std::unique_ptr<QApplication> app, std::unique_ptr<X11Servi
     QApplication::setFont(fonts_.font(FontSpec{"ＭＳ Ｐゴシック", 9.0, false}));
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, timers_.get(),
                      [this] { ++clipboardChanges_; });
+    if (auto* x11App = app_->nativeInterface<QNativeInterface::QX11Application>();
+        x11App && X11DirectWindow::supported(x11_->display())) {
+        directSupported_ = true;
+        directEvents_ = std::make_unique<X11DirectWindowEvents>(
+            x11App->connection(),
+            X11DirectWindowEvents::Handlers{
+                [this](unsigned long w, int button, unsigned state, int x, int y) {
+                    directButtonPressed(w, button, state, x, y);
+                },
+                [this](unsigned long w, int x, int y, int width, int height) {
+                    if (X11DirectWindow* d = findDirect(static_cast<HWND>(w))) d->exposed(x, y, width, height);
+                },
+                // While a message box is open Qt takes no press on its other windows; nor do these.
+                [] { return QApplication::activeModalWidget() != nullptr; }});
+    }
 }
 
 QtBackend::~QtBackend() {
@@ -95,6 +110,8 @@ QtBackend::~QtBackend() {
     for (auto& w : all) delete w.data();
     windows_.clear();
     retired_.clear();
+    direct_.clear();
+    directEvents_.reset();
     timers_.reset();
     gameInstance_.reset();
     app_.reset();
@@ -117,6 +134,7 @@ QtWindow* QtBackend::find(HWND window) const {
 bool QtBackend::isLive(const QtWindow& window) const { return find(window.handle()) == &window; }
 
 HWND QtBackend::createWindow(const WindowOptions& options) {
+    if (wantsDirectWindow(options)) return createDirectWindow(options);
     QWidget* parent = nullptr;
     if (options.kind == WindowKind::Child) {
         parent = find(options.parent);
@@ -141,6 +159,10 @@ HWND QtBackend::createWindow(const WindowOptions& options) {
 }
 
 void QtBackend::destroyWindow(HWND window) {
+    if (findDirect(window)) {
+        destroyDirectWindow(window);
+        return;
+    }
     QtWindow* w = find(window);
     if (!w) return;
     // Its handle is gone at once and it leaves the screen at once; the widget itself waits until
@@ -173,6 +195,11 @@ void QtBackend::windowGone(QtWindow& window) {
 }
 
 void QtBackend::setWindowGeometry(HWND window, const Rect& clientPx) {
+    if (X11DirectWindow* d = findDirect(window)) {
+        d->setGeometry(clientPx);
+        x11_->windowsChanged();
+        return;
+    }
     QtWindow* w = find(window);
     if (!w) return;
     const int width = std::max(0, clientPx.right - clientPx.left), height = std::max(0, clientPx.bottom - clientPx.top);
@@ -181,6 +208,12 @@ void QtBackend::setWindowGeometry(HWND window, const Rect& clientPx) {
 }
 
 bool QtBackend::setWindowShape(HWND window, const Region* shape) {
+    if (X11DirectWindow* d = findDirect(window)) {
+        if (!x11_->hasShapeExtension()) return false;
+        d->setShape(shape);
+        x11_->windowsChanged();
+        return true;
+    }
     QtWindow* w = find(window);
     if (!w || !x11_->hasShapeExtension()) return false;
     if (w->translucent()) return setTranslucentShape(*w, shape);
@@ -202,6 +235,18 @@ bool QtBackend::setWindowShape(HWND window, const Region* shape) {
 }
 
 void QtBackend::setWindowVisible(HWND window, bool visible) {
+    if (X11DirectWindow* d = findDirect(window)) {
+        if (visible && direct_.at(window).parent) {
+            d->setVisible(true);
+            x11_->windowsChanged();
+        } else if (visible) {
+            showDirect(*d);
+        } else {
+            d->setVisible(false);
+            x11_->windowsChanged();
+        }
+        return;
+    }
     QtWindow* w = find(window);
     if (!w) return;
     if (!visible) {
@@ -233,6 +278,7 @@ void QtBackend::showTopLevel(QtWindow& w) {
 }
 
 void QtBackend::setWindowCaption(HWND window, const std::string& caption) {
+    if (X11DirectWindow* d = findDirect(window)) d->setCaption(caption);
     if (QtWindow* w = find(window); w && w->isWindow()) w->setWindowTitle(QString::fromStdString(caption));
 }
 
@@ -247,6 +293,10 @@ void QtBackend::setWindowTopmost(HWND window) {
 }
 
 void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) {
+    if (X11DirectWindow* d = findDirect(window)) {
+        d->present(std::move(pixels));
+        return;
+    }
     QtWindow* w = find(window);
     if (!w) return;
     // The snapshot, shown unchanged, is shown at the screen's own pixels.
@@ -255,6 +305,73 @@ void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) 
         return;
     }
     w->present(std::move(pixels));
+}
+
+// ---- the backend's own windows
+
+bool QtBackend::wantsDirectWindow(const WindowOptions& options) {
+    // On a scaled desktop the game's pixels are not the screen's: Qt's windows scale them.
+    if (!directSupported_ || deviceScale() != 1) return false;
+    if (options.kind == WindowKind::Child) return findDirect(options.parent) != nullptr;
+    // Under a compositor (or on XWayland) the game's frameless windows are drawn with alpha by Qt.
+    if (options.kind != WindowKind::Frameless || compositedDisplay()) return false;
+    const PixelPoint screen = x11_->screenSize();
+    const Rect& g = options.geometry;
+    return g.right - g.left == screen.x && g.bottom - g.top == screen.y;
+}
+
+HWND QtBackend::createDirectWindow(const WindowOptions& options) {
+    const HWND parent = options.kind == WindowKind::Child ? options.parent : 0;
+    // Whatever Qt sent is carried out first: a new top-level window goes above Qt's windows of now.
+    if (!parent) x11_->syncPeer();
+    auto window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent), options.geometry);
+    const auto handle = static_cast<HWND>(window->id());
+    if (!parent) window->setCaption(options.caption);
+    directEvents_->watch(window->id());
+    direct_[handle] = DirectWindow{std::move(window), parent};
+    x11_->windowsChanged();
+    return handle;
+}
+
+X11DirectWindow* QtBackend::findDirect(HWND window) const {
+    const auto it = direct_.find(window);
+    return it == direct_.end() ? nullptr : it->second.window.get();
+}
+
+void QtBackend::destroyDirectWindow(HWND window) {
+    // The windows inside it go first: the server destroys them with it, and their handles go too.
+    std::vector<HWND> children;
+    for (const auto& [handle, d] : direct_)
+        if (d.parent == window) children.push_back(handle);
+    for (HWND child : children) destroyDirectWindow(child);
+    directEvents_->forget(static_cast<unsigned long>(window));
+    direct_.erase(window);
+    x11_->windowsChanged();
+}
+
+void QtBackend::showDirect(X11DirectWindow& window) {
+    // A window that is shown comes to the front and takes the keyboard, as on Windows.
+    window.setVisible(true);
+    x11_->windowsChanged();
+    x11_->activate(static_cast<XWindow>(window.id()));
+    restoreAboveWindows();
+}
+
+void QtBackend::directButtonPressed(unsigned long window, int button, unsigned state, int x, int y) {
+    if (QApplication::activeModalWidget()) return;
+    const int vbButton = button == 1 ? vbLeftButton : button == 2 ? vbMiddleButton : button == 3 ? vbRightButton : 0;
+    if (!vbButton) return;
+    // X modifier bits: Shift 1, Control 4, Mod1 (Alt) 8.
+    const int shift = (state & 1 ? 1 : 0) | (state & 4 ? 2 : 0) | (state & 8 ? 4 : 0);
+    forgetPointer();
+    const auto handle = static_cast<HWND>(window);
+    if (sink_ && findDirect(handle)) sink_->mouseDown(handle, vbButton, shift, x, y);
+}
+
+bool QtBackend::isOwnFramelessShown(HWND window) const {
+    if (const X11DirectWindow* d = findDirect(window)) return d->visible();
+    const QtWindow* ours = find(window);
+    return ours && ours->kind() == WindowKind::Frameless && ours->isVisible();
 }
 
 bool QtBackend::windowManagerRunning() { return x11_->windowManagerRunning(); }
@@ -270,10 +387,8 @@ void QtBackend::raiseAboveOwnWindows(QWidget& window) {
     const std::vector<XWindow> order = x11_->stackingOrder();
     const auto framePos = std::find(order.begin(), order.end(), frame);
     if (framePos == order.end()) return;
-    for (auto it = framePos + 1; it != order.end(); ++it) {
-        QtWindow* ours = find(static_cast<HWND>(*it));
-        if (ours && ours->kind() == WindowKind::Frameless && ours->isVisible()) x11_->restackBelow(*it, frame);
-    }
+    for (auto it = framePos + 1; it != order.end(); ++it)
+        if (isOwnFramelessShown(static_cast<HWND>(*it))) x11_->restackBelow(*it, frame);
 }
 
 void QtBackend::restoreAboveWindows() {
@@ -322,12 +437,18 @@ HWND QtBackend::foregroundWindow() {
     const XWindow focus = x11_->inputFocus();
     XWindow topLevel = focus;
     for (XWindow up = focus; up; up = x11_->parentOf(up)) topLevel = up;
-    if (find(static_cast<HWND>(topLevel))) return static_cast<HWND>(topLevel);
+    if (find(static_cast<HWND>(topLevel)) || findDirect(static_cast<HWND>(topLevel))) return static_cast<HWND>(topLevel);
     if (const auto active = x11_->activeWindowHint()) return static_cast<HWND>(*active);
     return static_cast<HWND>(topLevel);
 }
 
 void QtBackend::setForegroundWindow(HWND window) {
+    for (auto it = direct_.find(window); it != direct_.end() && it->second.parent; it = direct_.find(window))
+        window = it->second.parent;
+    if (X11DirectWindow* d = findDirect(window)) {
+        if (d->visible()) showDirect(*d);
+        return;
+    }
     if (QtWindow* w = find(window)) {
         if (w->window()->isVisible()) bringToFront(*w->window());
         return;

@@ -16,6 +16,8 @@
 #include "platform/backends/qt/QtFonts.h"
 #include "platform/backends/qt/QtGameInstance.h"
 #include "platform/backends/qt/QtWindow.h"
+#include "platform/backends/qt/x11/X11DirectWindow.h"
+#include "platform/backends/qt/x11/X11DirectWindowEvents.h"
 #include "platform/backends/qt/x11/X11Services.h"
 
 namespace tobarin {
@@ -79,6 +81,18 @@ private:
     void windowGone(QtWindow& window) override;
 
     QtWindow* find(HWND window) const;
+    // A frameless window over the whole screen (the game screen), and the child windows inside it,
+    // are windows the backend makes itself, outside Qt (X11DirectWindow): the screen's picture is
+    // the capture's shared segment, put from there, which Qt's backing store would copy and hold a
+    // second time; and Qt would create each window with round trips of its own.
+    bool wantsDirectWindow(const WindowOptions& options);
+    HWND createDirectWindow(const WindowOptions& options);
+    X11DirectWindow* findDirect(HWND window) const;
+    void destroyDirectWindow(HWND window);
+    void showDirect(X11DirectWindow& window);
+    void directButtonPressed(unsigned long window, int button, unsigned state, int x, int y);
+    // One of the game's own frameless windows, shown (window-manager stacking keeps them below).
+    bool isOwnFramelessShown(HWND window) const;
     bool isLive(const QtWindow& window) const;
     // Lets paints that Qt still holds reach the server, and waits until it has them.
     void flushToServer();
@@ -124,6 +138,14 @@ private:
     // Destroyed windows wait here, hidden, until none of their handlers is running any more.
     std::vector<QPointer<QtWindow>> retired_;
     std::vector<QPointer<QWidget>> aboveWindows_;
+
+    struct DirectWindow {
+        std::unique_ptr<X11DirectWindow> window;
+        HWND parent = 0;  // 0 for the top-level one
+    };
+    std::unordered_map<HWND, DirectWindow> direct_;
+    std::unique_ptr<X11DirectWindowEvents> directEvents_;
+    bool directSupported_ = false;
 
     // The pointer as last asked of the server. The core asks for x and y apart, and the tick then
     // asks for the window under it: one answer serves the whole handling of one event, for at

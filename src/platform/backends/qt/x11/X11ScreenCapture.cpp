@@ -3,17 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
-#include <cstring>
+#include "platform/backends/qt/x11/X11ShmImage.h"
 
 namespace tobarin {
-
-struct X11ScreenCapture::Shared {
-    XShmSegmentInfo info{};
-    XImage* image = nullptr;
-};
 
 namespace {
 
@@ -41,22 +34,9 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask) {
                      : static_cast<std::uint32_t>(v * 255 / ((1ul << bits) - 1));
 }
 
+// The server's pixels in any layout, converted into an image of its own.
 void convert(XImage* image, Image& out) {
-    out.width = image->width;
-    out.height = image->height;
-    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
-                        image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
-    if (direct) {
-        // The server's layout already is 0x??RRGGBB in memory: one pass that sets alpha.
-        for (int y = 0; y < out.height; ++y) {
-            const auto* src = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) *
-                                                                                       image->bytes_per_line);
-            std::uint32_t* dst = out.pixels.data() + static_cast<std::ptrdiff_t>(y) * out.width;
-            for (int x = 0; x < out.width; ++x) dst[x] = src[x] | 0xFF000000u;
-        }
-        return;
-    }
+    out = Image(image->width, image->height);
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
@@ -65,67 +45,39 @@ void convert(XImage* image, Image& out) {
         }
 }
 
-}  // namespace
-
-X11ScreenCapture::X11ScreenCapture(Display* display) : display_(display) {}
-
-X11ScreenCapture::~X11ScreenCapture() { releaseShared(); }
-
-bool X11ScreenCapture::prepareShared(int width, int height) {
-    if (shm_ && shm_->image->width == width && shm_->image->height == height) return true;
-    releaseShared();
-    if (shmRefused_ || !XShmQueryExtension(display_)) {
-        shmRefused_ = true;
-        return false;
-    }
-    const int screen = DefaultScreen(display_);
-    auto* s = new Shared;
-    s->image = XShmCreateImage(display_, DefaultVisual(display_, screen), static_cast<unsigned>(DefaultDepth(display_, screen)),
-                               ZPixmap, nullptr, &s->info, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (!s->image) {
-        delete s;
-        shmRefused_ = true;
-        return false;
-    }
-    const std::size_t bytes = static_cast<std::size_t>(s->image->bytes_per_line) * static_cast<std::size_t>(height);
-    s->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    void* address = s->info.shmid >= 0 ? shmat(s->info.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
-    if (address == reinterpret_cast<void*>(-1)) {
-        if (s->info.shmid >= 0) shmctl(s->info.shmid, IPC_RMID, nullptr);
-        XDestroyImage(s->image);
-        delete s;
-        shmRefused_ = true;
-        return false;
-    }
-    s->info.shmaddr = s->image->data = static_cast<char*>(address);
-    s->info.readOnly = False;
-    // A server on another machine cannot attach our segment: the first XShmGetImage then fails
-    // and capture() falls back to the socket.
-    const bool attached = XShmAttach(display_, &s->info);
-    XSync(display_, False);
-    // Marked for removal now: it goes away with the last detach, even if we die.
-    shmctl(s->info.shmid, IPC_RMID, nullptr);
-    if (!attached) {
-        shmdt(s->info.shmaddr);
-        s->image->data = nullptr;
-        XDestroyImage(s->image);
-        delete s;
-        shmRefused_ = true;
-        return false;
-    }
-    shm_ = s;
-    return true;
+// The server leaves the pad byte of a 24-bit pixel as it likes; the core's opaque pixels have
+// alpha FF. One pass in place, over memory the image views.
+void setOpaque(Image& image) {
+    for (std::uint32_t& p : image.pixels) p |= 0xFF000000u;
 }
 
-void X11ScreenCapture::releaseShared() {
-    if (!shm_) return;
-    XShmDetach(display_, &shm_->info);
-    XSync(display_, False);
-    shmdt(shm_->info.shmaddr);
-    shm_->image->data = nullptr;
-    XDestroyImage(shm_->image);
-    delete shm_;
-    shm_ = nullptr;
+// The memory of an image that came through the socket, viewed as it is when its layout allows.
+class XImageMemory final : public PixelMemory {
+public:
+    explicit XImageMemory(XImage* image) : image_(image) {}
+    ~XImageMemory() override { XDestroyImage(image_); }
+    XImageMemory(const XImageMemory&) = delete;
+    XImageMemory& operator=(const XImageMemory&) = delete;
+    std::uint32_t* words() const { return reinterpret_cast<std::uint32_t*>(image_->data); }
+
+private:
+    XImage* image_;
+};
+
+}  // namespace
+
+X11ScreenCapture::X11ScreenCapture(Display* display) : display_(display), alive_(std::make_shared<int>(0)) {}
+
+X11ScreenCapture::~X11ScreenCapture() = default;
+
+bool X11ScreenCapture::prepareShared(int width, int height) {
+    // The segment is filled again in place only when no picture still shows its last contents.
+    if (shm_ && shm_->width() == width && shm_->height() == height && shm_.use_count() == 1) return true;
+    shm_.reset();
+    if (shmRefused_) return false;
+    shm_ = X11ShmImage::create(display_, width, height, alive_);
+    if (!shm_) shmRefused_ = true;
+    return shm_ != nullptr;
 }
 
 bool X11ScreenCapture::capture(Image& out) {
@@ -134,16 +86,30 @@ bool X11ScreenCapture::capture(Image& out) {
     int x = 0, y = 0;
     unsigned w = 0, h = 0, border = 0, depth = 0;
     if (!XGetGeometry(display_, root, &rootReturn, &x, &y, &w, &h, &border, &depth) || !w || !h) return false;
+    // A last picture held only by the caller is let go first, so that its segment can be reused.
+    out = Image();
     if (prepareShared(static_cast<int>(w), static_cast<int>(h))) {
-        if (XShmGetImage(display_, root, shm_->image, 0, 0, AllPlanes)) {
-            convert(shm_->image, out);
+        if (shm_->getRoot()) {
+            if (shm_->direct()) {
+                out = Image::view(shm_->width(), shm_->height(), reinterpret_cast<std::uint32_t*>(shm_->image()->data),
+                                  shm_);
+                setOpaque(out);
+            } else {
+                convert(shm_->image(), out);
+            }
             return true;
         }
-        releaseShared();
+        shm_.reset();
         shmRefused_ = true;
     }
     XImage* image = XGetImage(display_, root, 0, 0, w, h, AllPlanes, ZPixmap);
     if (!image) return false;
+    if (directLayout(image)) {
+        auto memory = std::make_shared<XImageMemory>(image);
+        out = Image::view(image->width, image->height, memory->words(), memory);
+        setOpaque(out);
+        return true;
+    }
     convert(image, out);
     XDestroyImage(image);
     return true;

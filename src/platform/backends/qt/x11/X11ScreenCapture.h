@@ -4,9 +4,13 @@
 
 #include "platform/base/Image.h"
 
+#include <memory>
+
 struct _XDisplay;
 
 namespace tobarin {
+
+class X11ShmImage;
 
 class X11ScreenCapture {
 public:
@@ -15,17 +19,19 @@ public:
     X11ScreenCapture(const X11ScreenCapture&) = delete;
     X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
 
-    // The root window's pixels as 0xFFRRGGBB. False when the server gave nothing.
+    // The root window's pixels as 0xFFRRGGBB. False when the server gave nothing. Where the
+    // server's layout allows, out views the memory the server wrote (the shared segment), which
+    // stays for as long as out or a copy of its handle lives; a later capture fills it again only
+    // when nobody holds it any more.
     bool capture(Image& out);
     bool usesSharedMemory() const { return shm_ != nullptr; }
 
 private:
-    struct Shared;
     bool prepareShared(int width, int height);
-    void releaseShared();
 
     _XDisplay* display_;
-    Shared* shm_ = nullptr;
+    std::shared_ptr<const void> alive_;  // expires with this object, before the display closes
+    std::shared_ptr<X11ShmImage> shm_;
     bool shmRefused_ = false;
 };
 

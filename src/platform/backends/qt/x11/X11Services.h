@@ -45,6 +45,10 @@ public:
     void flush();
 
     XWindow root() const { return root_; }
+    // The connection itself, for the backend's own windows (x11/ only: Xlib types stay there).
+    _XDisplay* display() const { return display_; }
+    // Windows changed through display() (the backend's own windows): the pointer's answer may be stale.
+    void windowsChanged() { forgetPointerChild(); }
     PixelPoint pointer();
     // The deepest mapped window that holds the screen point; shapes are honoured by the server.
     // 0 when the point is off the screen. With fromPointer, and the point being where pointer()

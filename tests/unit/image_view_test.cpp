@@ -1,0 +1,71 @@
+// Images over memory the backend owns: a view shows and keeps that memory, and every copy or
+// change of size moves the pixels into memory of their own, so that a copy never writes the
+// memory it came from.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "platform/base/Image.h"
+
+namespace {
+
+using namespace tobarin;
+
+struct Memory : PixelMemory {
+    std::array<std::uint32_t, 6> words{1, 2, 3, 4, 5, 6};
+};
+
+TEST(ImageView, ShowsAndKeepsTheMemoryItViews) {
+    auto memory = std::make_shared<Memory>();
+    const std::weak_ptr<Memory> watch = memory;
+    Image view = Image::view(3, 2, memory->words.data(), memory);
+    memory.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_TRUE(view.pixels.isView());
+    EXPECT_EQ(view.at(2, 1), 6u);
+    view.at(0, 1) = 40;
+    EXPECT_EQ(watch.lock()->words[3], 40u);
+
+    Image moved = std::move(view);
+    EXPECT_EQ(moved.pixels.data(), watch.lock()->words.data());
+    moved = Image();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(ImageView, CopiesAndResizesOwnTheirPixels) {
+    const auto memory = std::make_shared<Memory>();
+    struct Case {
+        const char* what;
+        void (*change)(Image&);
+    };
+    const Case cases[] = {
+        {"copy constructed", [](Image& i) { i = Image(Image(i)); }},
+        {"copy assigned", [](Image& i) { Image c; c = i; i = std::move(c); }},
+        {"grown", [](Image& i) { i.pixels.push_back(7); }},
+        {"resized", [](Image& i) { i.pixels.resize(6); }},
+    };
+    for (const Case& c : cases) {
+        memory->words = {1, 2, 3, 4, 5, 6};
+        Image image = Image::view(3, 2, memory->words.data(), memory);
+        const long held = memory.use_count();
+        c.change(image);
+        EXPECT_FALSE(image.pixels.isView()) << c.what;
+        EXPECT_EQ(memory.use_count(), held - 1) << c.what;
+        EXPECT_EQ(image.at(1, 1), 5u) << c.what;
+        image.at(1, 1) = 50;
+        EXPECT_EQ(memory->words[4], 5u) << c.what;
+    }
+}
+
+TEST(ImageView, EqualsAnOwnedImageWithTheSameWords) {
+    const auto memory = std::make_shared<Memory>();
+    const Image view = Image::view(3, 2, memory->words.data(), memory);
+    Image owned(3, 2);
+    for (int i = 0; i < 6; ++i) owned.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
+    EXPECT_EQ(view, owned);
+    owned.at(2, 1) = 0;
+    EXPECT_NE(view, owned);
+}
+
+}  // namespace
