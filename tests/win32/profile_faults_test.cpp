@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +112,7 @@ const std::vector<WriteCase> kWriteCases = {
      Utf16("[DATA]\r\nHIT=3\r\nMHIT=12\r\n")},
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 class ProfileWrites : public ProfileFaults, public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(ProfileWrites, LeaveTheFileTheSystemReadsToo) {
@@ -160,6 +162,7 @@ const std::vector<RefusedCase> kRefusedCases = {
      }},
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 class ProfileRefused : public ProfileFaults, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(ProfileRefused, LeavesTheFileIntact) {
@@ -279,6 +282,7 @@ const std::vector<PlaceCase> kPlaceCases = {
      }},
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 class RecordPlaces : public RecordPlace, public testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(RecordPlaces, TheRecordGoesWhereItCanBeWritten) {
