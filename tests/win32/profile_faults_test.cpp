@@ -31,6 +31,7 @@
 #include "TempFolder.h"
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/profile/Profile.h"
+#include "platform/profile/ProfileFiles.h"
 #include "platform/toolkit/Runtime.h"
 #include "rgn/mod_RGN_Proc.h"
 
@@ -214,14 +215,27 @@ TEST_F(ProfileFaults, AFolderDenyingNewFilesRefusesWhereTheSystemDoes) {
     EXPECT_EQ(names(), std::set<std::string>{"tobarin.ini"});
 }
 
-// A save killed between creating its new file and putting it in place leaves that file; the next
-// save removes it, and only files of that name pattern.
+// A save killed after writing part of its new file, in a second run of this program started by
+// the test: it ends on the spot, as a killed process does (no destructor removes the new file).
+constexpr char kDieSaving[] = "TOBARIN_TEST_DIE_SAVING";
+constexpr int kDiedSaving = 3;
+[[maybe_unused]] const bool kThisRunDiesSaving = [] {
+    const char* target = std::getenv(kDieSaving);
+    if (target == nullptr) return false;
+    tobarin::profile_files::Replacement save;
+    if (save.create(target)) save.write("[DATA]\r\nHIT=", 12);
+    std::_Exit(kDiedSaving);
+}();
+
+// The next save removes what the killed one left, and only files of that name pattern.
 TEST_F(ProfileFaults, LeftoversOfAKilledSaveGoAtTheNextSave) {
     WriteBytes(ini(), kRecord);
-    WriteBytes(folder_ / "tobarin.ini.saving-a1B2c3", "[DATA]\r\nHIT=");
+    ASSERT_EQ(win32test::runSelfWith(kDieSaving, iniName()), kDiedSaving);
+    ASSERT_EQ(names().size(), 2u) << "the killed save left its new file";
     WriteBytes(folder_ / "TOBARIN.INI.saving-zzzzzz", "");  // Windows names ignore case
     WriteBytes(folder_ / "tobarin.ini.saving-toolong", "kept");
     WriteBytes(folder_ / "other.ini.saving-abcdef", "kept");
+    EXPECT_EQ(ReadBytes(ini()), kRecord);
     ASSERT_TRUE(tobarin::WritePrivateProfileStringA("DATA", "HIT", "4", iniName().c_str()));
     EXPECT_EQ(names(), (std::set<std::string>{"tobarin.ini", "tobarin.ini.saving-toolong", "other.ini.saving-abcdef"}));
     EXPECT_EQ(Ours("DATA", "HIT", ini()), "4");

@@ -106,6 +106,29 @@ std::uint64_t fileIdentity(const std::string& path) {
     return ok ? (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
 }
 
+int runSelfWith(const std::string& name, const std::string& value) {
+    std::wstring self(MAX_PATH, L'\0');
+    const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0 || n >= self.size()) return -1;
+    self.resize(n);
+    std::wstring commandLine = L"\"" + self + L"\" --gtest_list_tests";
+    const std::wstring wideName = Wide(name);
+    ::SetEnvironmentVariableW(wideName.c_str(), Wide(value).c_str());
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    const BOOL started = ::CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                          nullptr, &startup, &process);
+    ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
+    if (!started) return -1;
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
 HeldOpen::HeldOpen(const std::string& path, Sharing sharing) {
     const DWORD share = sharing == Sharing::ReadOnly ? FILE_SHARE_READ
                                                      : (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);

@@ -26,6 +26,10 @@ bool systemLetsWrite(const std::string& file);
 // another identity. 0 when there is no file.
 std::uint64_t fileIdentity(const std::string& path);
 
+// Runs this test program again with the environment variable name set to value, waits for it to
+// end and returns its exit code (-1 when it cannot be run).
+int runSelfWith(const std::string& name, const std::string& value);
+
 // A file another program holds open, as an editor or a virus scanner does, until destroyed.
 class HeldOpen {
 public:
