@@ -97,6 +97,14 @@ std::string resolveLinks(const std::string& path);
 
 // Whether name (a bare file name) is one the game gives the new files of target's name.
 bool isLeftoverName(const std::string& targetName, const std::string& name);
+// What follows the settings file's name in the name of a new file: this mark, then random letters.
+inline constexpr char kLeftoverMark[] = ".saving-";
+// A path for a new file beside target that no earlier call gave; seed is what the system offers
+// that differs between processes and over time (a clock, the process id).
+std::string newLeftoverPath(const std::string& target, std::uint64_t seed);
+// Whether name ends, past its first prefixSize characters, in exactly the random letters of a new
+// file's name.
+bool hasLeftoverLetters(const std::string& name, std::size_t prefixSize);
 // Removes what interrupted saves of target left in its folder; only call it under target's WriteLock.
 void removeLeftovers(const std::string& target);
 

@@ -3,7 +3,6 @@
 // folder as the writers' lock.
 #include "platform/profile/ProfileFiles.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -38,19 +37,8 @@ FileError ErrorOf(int error) {
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
-std::uint64_t Mix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
 // As many links as the system follows in one path before it gives up (ELOOP).
 constexpr int kMostLinksFollowed = 40;
-
-constexpr char kLeftoverMark[] = ".saving-";
-constexpr std::size_t kLeftoverRandom = 6;
-constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string NameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -110,13 +98,10 @@ void File::close() {
 
 bool Replacement::create(const std::string& target) {
     discard();
-    static std::atomic<std::uint64_t> counter{0};
     target_ = target;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::uint64_t bits = Mix(now ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^ Mix(counter++));
-        temp_ = target + kLeftoverMark;
-        for (std::size_t i = 0; i < kLeftoverRandom; ++i, bits /= 62) temp_.push_back(kLetters[bits % 62]);
+        temp_ = newLeftoverPath(target, now ^ (static_cast<std::uint64_t>(::getpid()) << 32));
         const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             handle_ = fd;
@@ -215,12 +200,7 @@ std::string resolveLinks(const std::string& path) {
 
 bool isLeftoverName(const std::string& targetName, const std::string& name) {
     const std::string prefix = targetName + kLeftoverMark;
-    if (name.size() != prefix.size() + kLeftoverRandom || name.compare(0, prefix.size(), prefix) != 0) return false;
-    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
+    return name.compare(0, prefix.size(), prefix) == 0 && hasLeftoverLetters(name, prefix.size());
 }
 
 void removeLeftovers(const std::string& target) {

@@ -17,7 +17,6 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -64,17 +63,6 @@ FileError ErrorOf(DWORD error) {
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-constexpr char kLeftoverMark[] = ".saving-";
-constexpr std::size_t kLeftoverRandom = 6;
-constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-std::uint64_t Mix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
 
 std::string NameOf(const std::string& path) {
     std::size_t cut = path.find_last_of("\\/");
@@ -217,13 +205,10 @@ void File::close() {
 
 bool Replacement::create(const std::string& target) {
     discard();
-    static std::atomic<std::uint64_t> counter{0};
     target_ = target;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::uint64_t bits = Mix(::GetTickCount64() ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32) ^
-                                 Mix(counter++));
-        temp_ = target + kLeftoverMark;
-        for (std::size_t i = 0; i < kLeftoverRandom; ++i, bits /= 62) temp_.push_back(kLetters[bits % 62]);
+        temp_ = newLeftoverPath(target,
+                                ::GetTickCount64() ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32));
         const HANDLE handle = ::CreateFileW(Wide(temp_).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
@@ -344,14 +329,10 @@ std::string resolveLinks(const std::string& path) {
 
 bool isLeftoverName(const std::string& targetName, const std::string& name) {
     const std::string prefix = targetName + kLeftoverMark;
-    if (name.size() != prefix.size() + kLeftoverRandom) return false;
+    if (!hasLeftoverLetters(name, prefix.size())) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
         const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
         if (lower(name[i]) != lower(prefix[i])) return false;
-    }
-    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     }
     return true;
 }
