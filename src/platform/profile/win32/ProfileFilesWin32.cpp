@@ -8,12 +8,6 @@
 // and WritePrivateProfileStringA, which have the same names as the kernel's.
 #include "platform/profile/ProfileFiles.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <winioctl.h>
 
