@@ -148,7 +148,7 @@ protected:
         StreakFixture::SetUp();
         if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) savedXdg = xdg;
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        // The notice has only an OK button; the questions get the answer as before.
+        // The notice has only an OK button; the questions get the fixture's answer.
         sim.answerMessageBox = [this](const MessageBoxCall& box) {
             return (box.style & 0xF) == vbOKOnly ? vbOK : answer;
         };

@@ -4,8 +4,9 @@
 namespace tobarin {
 
 // Qt reports a broken X connection with a warning and then calls exit(1), and Xlib's handler does
-// the same; exit() would run the static forms' destructors against a toolkit that is gone. Both
-// reports now end the process at once in one line with status 1 (see leaveForLostDisplay).
+// the same; exit() would run the static forms' destructors against a toolkit that is gone. Once
+// installed, either report ends the process at once, in one line, with status 1 (see
+// leaveForLostDisplay).
 // Call once, after the QApplication exists.
 void installConnectionLossHandling();
 
