@@ -3,6 +3,7 @@
 // runs merged, no empty rectangles). Two equal pixel sets always have equal rectangle lists.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +16,11 @@ namespace tobarin {
 struct Rect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool empty() const { return right <= left || bottom <= top; }
+    // The pixels both rectangles hold (empty when they do not meet).
+    Rect intersected(const Rect& other) const {
+        return Rect{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                    std::min(bottom, other.bottom)};
+    }
     bool operator==(const Rect&) const = default;
 };
 

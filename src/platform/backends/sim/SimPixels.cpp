@@ -14,11 +14,6 @@ constexpr int kAsciiGlyphWidth = 6;
 constexpr int kWideGlyphWidth = 11;
 constexpr int kGlyphHeight = 11;
 
-Rect intersect(const Rect& a, const Rect& b) {
-    return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                std::min(a.bottom, b.bottom)};
-}
-
 Rect moved(Rect r, int dx, int dy) {
     r.left += dx;
     r.right += dx;
@@ -32,12 +27,12 @@ std::vector<Rect> intersect(const std::vector<Rect>& a, const std::vector<Rect>&
     std::vector<Rect> out;
     for (const Rect& ra : a)
         for (const Rect& rb : b)
-            if (Rect r = intersect(ra, rb); !r.empty()) out.push_back(r);
+            if (Rect r = ra.intersected(rb); !r.empty()) out.push_back(r);
     return out;
 }
 
 void fill(Image& target, const Rect& r, std::uint32_t pixel) {
-    const Rect c = intersect(r, Rect{0, 0, target.width, target.height});
+    const Rect c = r.intersected(Rect{0, 0, target.width, target.height});
     for (int y = c.top; y < c.bottom; ++y)
         for (int x = c.left; x < c.right; ++x) target.at(x, y) = pixel;
 }
@@ -118,7 +113,7 @@ void SimBackend::drawText(Image& target, const Region* clip, int x, int y, const
         if (!clip) {
             fill(target, glyph, pixel);
         } else {
-            for (const Rect& r : clip->rects()) fill(target, intersect(glyph, r), pixel);
+            for (const Rect& r : clip->rects()) fill(target, glyph.intersected(r), pixel);
         }
         x += w;
     }

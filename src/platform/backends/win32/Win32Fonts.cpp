@@ -44,6 +44,21 @@ int CALLBACK noteJapanese(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM 
     return 1;
 }
 
+// The pixels that text, drawn at x, y in the font selected into dc, may touch: its cell, widened
+// by the overhang of italic or bold glyphs, within the target and the clip. Only these go
+// through GDI.
+Rect touchedBox(HDC dc, const std::wstring& text, int x, int y, const Image& target, const Region* clip) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int slack = metrics.tmOverhang + metrics.tmAveCharWidth;
+    Rect box{x - slack, y, x + size.cx + slack, y + std::max<LONG>(size.cy, metrics.tmHeight)};
+    box = box.intersected(Rect{0, 0, target.width, target.height});
+    if (clip) box = box.intersected(clip->bounds());
+    return box;
+}
+
 }  // namespace
 
 Win32Fonts::Win32Fonts(int dpiY) : dpiY_(dpiY), dc_(CreateCompatibleDC(nullptr)) {}
@@ -101,21 +116,7 @@ void Win32Fonts::drawText(Image& target, const Region* clip, int x, int y, const
     if (clip && clip->empty()) return;
     const std::wstring text = toUtf16(utf8);
     SelectObject(dc_, font(wanted));
-    SIZE size{};
-    GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc_, &metrics);
-    // Only the pixels the text may touch go through GDI: its cell, widened by the overhang of
-    // italic or bold glyphs, within the target and the clip.
-    const int slack = metrics.tmOverhang + metrics.tmAveCharWidth;
-    Rect box{x - slack, y, x + size.cx + slack, y + std::max<LONG>(size.cy, metrics.tmHeight)};
-    box = Rect{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, target.width),
-               std::min(box.bottom, target.height)};
-    if (clip) {
-        const Rect c = clip->bounds();
-        box = Rect{std::max(box.left, c.left), std::max(box.top, c.top), std::min(box.right, c.right),
-                   std::min(box.bottom, c.bottom)};
-    }
+    const Rect box = touchedBox(dc_, text, x, y, target, clip);
     if (box.empty()) return;
     const int w = box.right - box.left, h = box.bottom - box.top;
 
