@@ -165,11 +165,7 @@ void click(POINT at, bool right = false) {
 
 void press(std::initializer_list<WORD> keys) {
     for (WORD key : keys) {
-        INPUT in[2] = {};
-        in[0].type = in[1].type = INPUT_KEYBOARD;
-        in[0].ki.wVk = in[1].ki.wVk = key;
-        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, in, sizeof(INPUT));
+        win32test::pressKey(key);
         win32test::pumpMessages(30);
     }
 }

@@ -62,13 +62,7 @@ TEST(Win32Text, DrawingTouchesOnlyTheClipAndKeepsAlpha) {
 
 // Presses and releases the keys, as the keyboard would.
 void pressKeys(const std::vector<WORD>& keys) {
-    for (WORD key : keys) {
-        INPUT in[2] = {};
-        in[0].type = in[1].type = INPUT_KEYBOARD;
-        in[0].ki.wVk = in[1].ki.wVk = key;
-        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, in, sizeof(INPUT));
-    }
+    for (WORD key : keys) win32test::pressKey(key);
 }
 
 // Sends the keys to the message box once it is there, and notes its button texts.

@@ -16,6 +16,9 @@ void pumpMessages(int ms = 50);
 // Showing and painting windows goes through the X server under Wine and may take a while.
 bool pumpUntil(const std::function<bool()>& condition, int ms = 5000);
 
+// Presses and releases one key through SendInput, as the keyboard would.
+void pressKey(WORD key);
+
 // A plain top-level window painted all in one colour (0xRRGGBB), not ours.
 class PaintedWindow {
 public:
