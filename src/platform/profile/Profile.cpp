@@ -2,9 +2,10 @@
 // ProfileFiles.h stand for.
 //
 // Reading streams the file and keeps no more of it than a fixed chunk, whatever its size or
-// content; a read pass keeps one section besides, and only while it is short. A value's blanks at both ends are dropped (a CR left before the line end counts as
-// one), then one pair of double quotes around it. Only regular files are read; anything else
-// at the path reads as a missing file.
+// content; a read pass keeps one section besides, and only while it is short. A value's blanks at
+// both ends are dropped (a CR left before the line end counts as one), then one pair of double
+// quotes around it. Only regular files are read; anything else at the path reads as a missing
+// file.
 //
 // Writing changes lines or adds lines and copies every other byte as it was. A new line takes
 // the line-end style of the file's first line end; a file without one gets CR LF, the style of

@@ -11,8 +11,8 @@ namespace tobarin {
 
 // Every write, batch or not, takes the writers' lock of the file (see ProfileFiles.h), so that
 // programs saving at once never lose each other's change. A symbolic link stays: the file it
-// names is replaced (or, when missing, created) in its own folder. A file in UTF-16 with a byte-order mark is read as text
-// and written back in UTF-16.
+// names is replaced (or, when missing, created) in its own folder. A file in UTF-16 with a
+// byte-order mark is read as text and written back in UTF-16.
 
 // Copies the value of key in section of fileName into buffer (at most size - 1 bytes, always
 // NUL-terminated when size > 0) and returns the number of bytes copied without the NUL. A
