@@ -35,7 +35,12 @@ bool QtBackend::takeSnapshot(Image& out) {
     } else {
         // A compositor shows a window that has just gone until it repaints the place.
         x11_->compositor().waitForRepaints(std::chrono::duration_cast<std::chrono::milliseconds>(kRepaintWait));
-        if (!x11_->captureScreen(out)) failure = "the X server gave no picture of the screen";
+        // The X server ignores the pad byte of the words it is given; Qt's painters on windows
+        // drawn with alpha read it, so for them the picture gets alpha FF.
+        if (!x11_->captureScreen(out))
+            failure = "the X server gave no picture of the screen";
+        else if (!directGameScreen())
+            out.writeAlpha();
     }
     if (failure.empty() && allBlack(out)) failure = "the picture of the screen came back all black";
     if (failure.empty()) return true;
