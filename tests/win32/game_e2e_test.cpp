@@ -96,6 +96,10 @@ public:
 
     const fs::path& folder() const { return folder_; }
 
+    // The game has handled everything so far and waits for input: a handler that builds and then
+    // moves a window (the attempt's set-up) is over.
+    bool waitForIdle() { return WaitForInputIdle(process_.hProcess, 10000) == 0; }
+
     // Another start of the same program while this one runs: its exit status.
     std::optional<DWORD> startAgain() {
         Game::Process again;
@@ -223,6 +227,9 @@ TEST(TobarinExe, PlaysAHitThenExitsFromTheMenu) {
     EXPECT_EQ(full.bottom, GetSystemMetrics(SM_CYSCREEN));
     HWND box = nullptr;
     ASSERT_TRUE(win32test::pumpUntil([&] { return (box = childWithShape(screen)) != nullptr; }));
+    // The box is shaped before it is put at its random place: strike only once the set-up is over.
+    ASSERT_TRUE(game.waitForIdle());
+    win32test::pumpMessages(50);
     const RECT boxPlace = rectOf(box);
     EXPECT_EQ(boxPlace.right - boxPlace.left, 114);
     EXPECT_EQ(boxPlace.bottom - boxPlace.top, 64);
