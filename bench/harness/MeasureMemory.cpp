@@ -1,6 +1,8 @@
 // Memory: the game's peak resident set (VmHWM) over start-up, three attempts with a hint each,
 // the menu and the About box, against the floor program's peak plus one screen-sized 32-bit
 // image, the one picture the game cannot do without.
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,10 +34,23 @@ std::optional<double> floorPeak(const Options& o, std::string& why, bool withTex
     return peakRssBytes(stage.child.pid());
 }
 
+// A desktop as players have one: the root filled with a colour instead of Xvfb's black. The
+// game checks that its picture of the screen is not all black, and on a black screen that check
+// reads (and so brings into the game's memory) the whole picture.
+void paintDesktop(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    XSetWindowBackground(display, root, 0x3A6EA5);
+    XClearWindow(display, root);
+    XSync(display, False);
+}
+
 // The game's peak after the whole tour; `done` tells how far it got.
-std::optional<double> gamePeak(const Options& o, std::string& done, std::string& why) {
+std::optional<double> gamePeak(const Options& o, std::string& done, std::string& why, bool painted = false) {
     Stage stage;
-    if (!stage.open(o.width, o.height, o.game, logPath(o, "memory-game"), false, why, o.wrap)) return std::nullopt;
+    if (!stage.open(o.width, o.height, o.game, logPath(o, painted ? "memory-game-painted" : "memory-game"), false, why,
+                    o.wrap))
+        return std::nullopt;
+    if (painted) paintDesktop(stage.input.display());
     GameDriver driver(stage.watch, stage.input);
     std::optional<double> peak;
     auto sample = [&] {
@@ -83,6 +98,9 @@ void measureMemory(const Options& o, Report& report) {
     std::optional<double> gameBytes;
     if (o.game.empty()) gameWhy = "no game executable given";
     else gameBytes = gamePeak(o, done, gameWhy);
+    std::string paintedDone, paintedWhy;
+    std::optional<double> paintedBytes;
+    if (!o.game.empty()) paintedBytes = gamePeak(o, paintedDone, paintedWhy, true);
 
     const double image = 4.0 * o.width * o.height;
     std::optional<double> floor;
@@ -95,6 +113,8 @@ void measureMemory(const Options& o, Report& report) {
     if (textBytes) textFloor = (*textBytes + image) / kMiB;
     report.add({"  against the floor with the greeting's text drawn, plus the image", gameBytes ? std::optional(*gameBytes / kMiB) : std::nullopt,
                 textFloor, "MiB", Goal::RatioAtMost, 1.2});
+    report.add({"  the same on a desktop that is not black (root filled with a colour)",
+                paintedBytes ? std::optional(*paintedBytes / kMiB) : std::nullopt, floor, "MiB", Goal::RatioAtMost, 1.2});
     report.add({"  floor: bench_floor_window peak RSS", floorBytes ? std::optional(*floorBytes / kMiB) : std::nullopt,
                 std::nullopt, "MiB", Goal::Reference, 0});
     report.add({"  floor: one " + std::to_string(o.width) + "x" + std::to_string(o.height) + " 32-bit image", image / kMiB,
@@ -103,6 +123,8 @@ void measureMemory(const Options& o, Report& report) {
     if (!textBytes) report.note("memory, floor with text: n/a: " + textWhy);
     if (!done.empty()) report.note("memory: peak taken over " + done);
     if (!gameWhy.empty()) report.note("memory: " + std::string(gameBytes ? "" : "n/a: ") + gameWhy);
+    if (!paintedWhy.empty())
+        report.note("memory, desktop not black: " + std::string(paintedBytes ? "" : "n/a: ") + paintedWhy);
 }
 
 }  // namespace tobarin::bench

@@ -167,8 +167,10 @@ TEST_F(QtBackendTest, PrintScreenCapturesWhatTheServerShows) {
     const Screenshot screen = x().screenshot();
     ASSERT_EQ(shot->pixels.size(), screen.pixels.size());
     std::size_t differing = 0;
-    for (std::size_t i = 0; i < shot->pixels.size(); ++i)
-        if (shot->pixels[i] != (screen.pixels[i] | 0xFF000000u)) ++differing;
+    for (int y = 0; y < shot->height; ++y)
+        for (int x = 0; x < shot->width; ++x)
+            if (shot->at(x, y) != (screen.pixels[static_cast<std::size_t>(y) * shot->width + x] | 0xFF000000u))
+                ++differing;
     EXPECT_EQ(differing, 0u);
     backend().clearClipboard();
 }

@@ -68,4 +68,35 @@ TEST(ImageView, EqualsAnOwnedImageWithTheSameWords) {
     EXPECT_NE(view, owned);
 }
 
+// A screen's words whose fourth byte is padding: they read as opaque pixels, compare equal to the
+// same colours at alpha FF, keep that reading through copies, and get their alpha written when asked.
+TEST(ImageView, OpaqueWordsReadWithAlphaFF) {
+    const auto memory = std::make_shared<Memory>();
+    memory->words = {0x00102030, 0x7F405060, 0xFF708090, 0x00000000, 0x12ABCDEF, 0x00FFFFFF};
+    Image screen = Image::view(3, 2, memory->words.data(), memory);
+    screen.opaque = true;
+    Image same(3, 2);
+    for (std::size_t i = 0; i < 6; ++i) same.pixels[i] = memory->words[i] | 0xFF000000u;
+
+    const Image copy = screen;
+    const Image* const readings[] = {&screen, &copy};
+    for (const Image* image : readings) {
+        EXPECT_EQ(image->at(0, 0), 0xFF102030u);
+        EXPECT_EQ(image->at(1, 0), 0xFF405060u);
+        EXPECT_EQ(image->at(1, 1), 0xFFABCDEFu);
+        EXPECT_EQ(*image, same);
+        EXPECT_EQ(same, *image);
+    }
+    EXPECT_EQ(memory->words[0], 0x00102030u) << "reading leaves the padding as it is";
+    same.at(0, 1) = 0xFF000001u;
+    EXPECT_NE(screen, same);
+    same.at(0, 1) = 0x00000000u;
+    EXPECT_NE(screen, same) << "alpha 0 is transparent black in an image with alpha";
+
+    screen.writeAlpha();
+    EXPECT_FALSE(screen.opaque);
+    EXPECT_EQ(memory->words[1], 0xFF405060u);
+    EXPECT_EQ(memory->words[5], 0xFFFFFFFFu);
+}
+
 }  // namespace

@@ -173,6 +173,24 @@ TEST_F(ToolkitTest, ClsRedrawsTheBackgroundPicture) {
     EXPECT_EQ(Alpha->pixels().at(6, 6), 0xFFFFFFFFu);
 }
 
+TEST_F(ToolkitTest, ScreenWordsWithPaddingStayOpaqueThroughDrawingAndShrinking) {
+    Alpha->Move(0, 0, 150, 150);  // 10 x 10 px, the picture's size: the surface shares it
+    auto screen = std::make_shared<Image>(10, 10, 0x00336699u);
+    screen->opaque = true;
+    Alpha->setPicture(screen);
+    Alpha->Line(0, 0, 135, 0, RGB(255, 0, 0));  // row 0
+    Alpha->Move(0, 0, 75, 75);                  // 5 x 5 px: the top-left corner is kept
+    Alpha->Line(0, 60, 60, 60, RGB(0, 0, 255));  // row 4
+    const Image& img = Alpha->pixels();
+    ASSERT_EQ(img.width, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const std::uint32_t want = y == 0 ? 0xFFFF0000u : y == 4 ? 0xFF0000FFu : 0xFF336699u;
+            EXPECT_EQ(img.at(x, y), want) << x << "," << y;
+        }
+    EXPECT_EQ(screen->pixels[0], 0x00336699u) << "the shared picture is never written";
+}
+
 TEST_F(ToolkitTest, ControlsAddGivesAHiddenChildBoxAtTheTopLeft) {
     Alpha->Show();
     PictureBox& box = Alpha->AddPictureBox("Waku");

@@ -82,14 +82,27 @@ struct Image {
     int height = 0;
     PixelBuffer pixels;  // width * height, row-major from the top
 
+    // Set where the fourth byte of the words is not alpha but padding (a screen's pixels as the X
+    // server left them): every pixel is opaque and reads as 0xFFRRGGBB through the const at(),
+    // and the padding is never made FF in a pass over the whole picture. What is written into
+    // such an image must be opaque; the raw words (pixels) keep whatever padding they have.
+    bool opaque = false;
+
     Image() = default;
     Image(int w, int h, std::uint32_t fill = 0xFF000000u)
         : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
     // An image over width * height words that keeper owns; rows are width words apart.
     static Image view(int w, int h, std::uint32_t* data, std::shared_ptr<const PixelMemory> keeper);
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    std::uint32_t at(int x, int y) const {
+        const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+        return opaque ? p | 0xFF000000u : p;
+    }
     std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
-    bool operator==(const Image&) const = default;
+    // An opaque image's words given alpha FF, so that code reading the raw words as 0xAARRGGBB
+    // (a painter on them) sees them opaque; clears opaque.
+    void writeAlpha();
+    // Equal when they have the same size and the same pixels as read through at().
+    bool operator==(const Image& other) const;
 };
 
 // A picture as the toolkit hands it around; null means "no picture".

@@ -65,4 +65,19 @@ Image Image::view(int w, int h, std::uint32_t* data, std::shared_ptr<const Pixel
     return image;
 }
 
+void Image::writeAlpha() {
+    if (!opaque) return;
+    for (std::uint32_t& p : pixels) p |= 0xFF000000u;
+    opaque = false;
+}
+
+bool Image::operator==(const Image& other) const {
+    if (width != other.width || height != other.height || pixels.size() != other.pixels.size()) return false;
+    if (opaque == other.opaque) return pixels == other.pixels;
+    const std::uint32_t mine = opaque ? 0xFF000000u : 0, theirs = other.opaque ? 0xFF000000u : 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if ((pixels[i] | mine) != (other.pixels[i] | theirs)) return false;
+    return true;
+}
+
 }  // namespace tobarin

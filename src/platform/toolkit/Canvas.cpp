@@ -99,6 +99,7 @@ void Canvas::syncSurfaceSize() const {
     const Image& old = surface_.image();
     if (old.width == w && old.height == h) return;
     Image next(w, h, ToPixel(backColor_));
+    next.opaque = old.opaque;  // the rows kept are copied with their padding
     const int cw = std::min(w, old.width), ch = std::min(h, old.height);
     for (int y = 0; y < ch; ++y)
         std::copy_n(old.pixels.begin() + static_cast<std::ptrdiff_t>(y) * old.width, cw,

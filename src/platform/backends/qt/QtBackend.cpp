@@ -50,9 +50,10 @@ Qt::WindowFlags flagsFor(WindowKind kind) {
 
 QImage toQImage(const Image& image) {
     QImage out(image.width, image.height, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height; ++y)
-        std::copy_n(image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width, image.width,
-                    reinterpret_cast<std::uint32_t*>(out.scanLine(y)));
+    for (int y = 0; y < image.height; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < image.width; ++x) line[x] = image.at(x, y);
+    }
     return out;
 }
 
@@ -309,12 +310,16 @@ void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) 
 
 // ---- the backend's own windows
 
+bool QtBackend::directGameScreen() {
+    // On a scaled desktop the game's pixels are not the screen's: Qt's windows scale them. Under a
+    // compositor (or on XWayland) the game's frameless windows are drawn with alpha by Qt.
+    return directSupported_ && deviceScale() == 1 && !compositedDisplay();
+}
+
 bool QtBackend::wantsDirectWindow(const WindowOptions& options) {
-    // On a scaled desktop the game's pixels are not the screen's: Qt's windows scale them.
     if (!directSupported_ || deviceScale() != 1) return false;
     if (options.kind == WindowKind::Child) return findDirect(options.parent) != nullptr;
-    // Under a compositor (or on XWayland) the game's frameless windows are drawn with alpha by Qt.
-    if (options.kind != WindowKind::Frameless || compositedDisplay()) return false;
+    if (options.kind != WindowKind::Frameless || !directGameScreen()) return false;
     const PixelPoint screen = x11_->screenSize();
     const Rect& g = options.geometry;
     return g.right - g.left == screen.x && g.bottom - g.top == screen.y;

@@ -86,6 +86,9 @@ private:
     // the capture's shared segment, put from there, which Qt's backing store would copy and hold a
     // second time; and Qt would create each window with round trips of its own.
     bool wantsDirectWindow(const WindowOptions& options);
+    // The game screen is the backend's own X window (not Qt's): no compositor draws the windows
+    // with alpha and the desktop is not scaled.
+    bool directGameScreen();
     HWND createDirectWindow(const WindowOptions& options);
     X11DirectWindow* findDirect(HWND window) const;
     void destroyDirectWindow(HWND window);

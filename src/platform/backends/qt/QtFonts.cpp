@@ -72,7 +72,9 @@ void QtFonts::drawText(Image& target, const Region* clip, int x, int y, const Fo
     if (target.width <= 0 || target.height <= 0 || utf8.empty()) return;
     if (clip && clip->empty()) return;
     const QFontMetrics& fm = metrics(wanted);
-    // The core's 0xAARRGGBB words are QImage's ARGB32 layout: paint on them in place.
+    // The core's 0xAARRGGBB words are QImage's ARGB32 layout: paint on them in place (a picture
+    // whose fourth byte is padding gets alpha FF first, as the painter reads it).
+    target.writeAlpha();
     QImage surface(reinterpret_cast<uchar*>(target.pixels.data()), target.width, target.height,
                    static_cast<qsizetype>(target.width) * 4, QImage::Format_ARGB32);
     QPainter painter(&surface);

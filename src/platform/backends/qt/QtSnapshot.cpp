@@ -17,9 +17,22 @@ constexpr auto kRepaintWait = std::chrono::milliseconds(1000);
 // Long enough for a desktop that asks the player once whether the game may take screenshots.
 constexpr auto kPortalTimeout = std::chrono::seconds(20);
 
+// Reads the picture up to its first block of words with a colour: a few words on a desktop, the
+// whole picture only when it is black. The words of a block are OR-ed together, which the compiler
+// does several at a time.
 bool allBlack(const Image& image) {
-    return std::all_of(image.pixels.begin(), image.pixels.end(),
-                       [](std::uint32_t p) { return (p & 0xFFFFFFu) == 0; });
+    constexpr std::size_t kBlock = 256;
+    const std::uint32_t* words = image.pixels.data();
+    const std::size_t count = image.pixels.size();
+    std::size_t at = 0;
+    for (; at + kBlock <= count; at += kBlock) {
+        std::uint32_t any = 0;
+        for (std::size_t i = 0; i < kBlock; ++i) any |= words[at + i];
+        if (any & 0xFFFFFFu) return false;
+    }
+    for (; at < count; ++at)
+        if (words[at] & 0xFFFFFFu) return false;
+    return true;
 }
 
 }  // namespace
@@ -35,7 +48,12 @@ bool QtBackend::takeSnapshot(Image& out) {
     } else {
         // A compositor shows a window that has just gone until it repaints the place.
         x11_->compositor().waitForRepaints(std::chrono::duration_cast<std::chrono::milliseconds>(kRepaintWait));
-        if (!x11_->captureScreen(out)) failure = "the X server gave no picture of the screen";
+        // The X server ignores the pad byte of the words it is given; Qt's painters on windows
+        // drawn with alpha read it, so for them the picture gets alpha FF.
+        if (!x11_->captureScreen(out))
+            failure = "the X server gave no picture of the screen";
+        else if (!directGameScreen())
+            out.writeAlpha();
     }
     if (failure.empty() && allBlack(out)) failure = "the picture of the screen came back all black";
     if (failure.empty()) return true;

@@ -45,12 +45,6 @@ void convert(XImage* image, Image& out) {
         }
 }
 
-// The server leaves the pad byte of a 24-bit pixel as it likes; the core's opaque pixels have
-// alpha FF. One pass in place, over memory the image views.
-void setOpaque(Image& image) {
-    for (std::uint32_t& p : image.pixels) p |= 0xFF000000u;
-}
-
 // The memory of an image that came through the socket, viewed as it is when its layout allows.
 class XImageMemory final : public PixelMemory {
 public:
@@ -80,20 +74,20 @@ bool X11ScreenCapture::prepareShared(int width, int height) {
     return shm_ != nullptr;
 }
 
-bool X11ScreenCapture::capture(Image& out) {
+bool X11ScreenCapture::capture(Image& out, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
     const Window root = DefaultRootWindow(display_);
-    Window rootReturn = 0;
-    int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    if (!XGetGeometry(display_, root, &rootReturn, &x, &y, &w, &h, &border, &depth) || !w || !h) return false;
+    const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
     // A last picture held only by the caller is let go first, so that its segment can be reused.
     out = Image();
-    if (prepareShared(static_cast<int>(w), static_cast<int>(h))) {
+    if (prepareShared(width, height)) {
         if (shm_->getRoot()) {
             if (shm_->direct()) {
+                // The server leaves the pad byte of a 24-bit pixel as it likes: the image says its
+                // fourth byte is no alpha instead of a pass over the words.
                 out = Image::view(shm_->width(), shm_->height(), reinterpret_cast<std::uint32_t*>(shm_->image()->data),
                                   shm_);
-                setOpaque(out);
+                out.opaque = true;
             } else {
                 convert(shm_->image(), out);
             }
@@ -107,7 +101,7 @@ bool X11ScreenCapture::capture(Image& out) {
     if (directLayout(image)) {
         auto memory = std::make_shared<XImageMemory>(image);
         out = Image::view(image->width, image->height, memory->words(), memory);
-        setOpaque(out);
+        out.opaque = true;
         return true;
     }
     convert(image, out);

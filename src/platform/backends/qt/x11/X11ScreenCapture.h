@@ -19,11 +19,12 @@ public:
     X11ScreenCapture(const X11ScreenCapture&) = delete;
     X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
 
-    // The root window's pixels as 0xFFRRGGBB. False when the server gave nothing. Where the
+    // The root window's pixels as 0xFFRRGGBB, at the root's size (known to the caller, which follows
+    // its changes: no round trip here). False when the server gave nothing. Where the
     // server's layout allows, out views the memory the server wrote (the shared segment), which
     // stays for as long as out or a copy of its handle lives; a later capture fills it again only
     // when nobody holds it any more.
-    bool capture(Image& out);
+    bool capture(Image& out, int width, int height);
     bool usesSharedMemory() const { return shm_ != nullptr; }
 
 private:

@@ -327,6 +327,9 @@ PixelPoint X11Services::screenSize() {
     return rootSize_;
 }
 
-bool X11Services::captureScreen(Image& out) { return capture_->capture(out); }
+bool X11Services::captureScreen(Image& out) {
+    const PixelPoint size = screenSize();
+    return capture_->capture(out, size.x, size.y);
+}
 
 }  // namespace tobarin
