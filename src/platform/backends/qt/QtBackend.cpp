@@ -327,7 +327,7 @@ bool QtBackend::wantsDirectWindow(const WindowOptions& options) {
 
 HWND QtBackend::createDirectWindow(const WindowOptions& options) {
     const HWND parent = options.kind == WindowKind::Child ? options.parent : 0;
-    // Whatever Qt sent is carried out first: a new top-level window goes above Qt's windows of now.
+    // Whatever Qt sent is carried out first, so a new top-level window goes above every window Qt has mapped.
     if (!parent) x11_->syncPeer();
     auto window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent), options.geometry);
     const auto handle = static_cast<HWND>(window->id());
