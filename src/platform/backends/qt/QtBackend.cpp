@@ -300,12 +300,8 @@ void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) 
     }
     QtWindow* w = find(window);
     if (!w) return;
-    // The snapshot, shown unchanged, is shown at the screen's own pixels.
-    if (pixels && pixels == printed_ && printedDevice_ && printedDevice_ != printed_) {
-        w->present(printedDevice_, deviceScale());
-        return;
-    }
-    w->present(std::move(pixels));
+    // The core's surfaces hold the screen's device pixels: Qt shows them one to one.
+    w->present(std::move(pixels), deviceScale());
 }
 
 // ---- the backend's own windows
@@ -491,6 +487,7 @@ ScreenMetrics QtBackend::screenMetrics() {
     m.twipsPerPixelX = 1440.0 / kGamePixelsPerInch;
     m.twipsPerPixelY = 1440.0 / kGamePixelsPerInch;
     m.fullScreenClientHeightPx = screen->availableGeometry().height() - kCaptionHeightPx;
+    m.deviceScale = deviceScale();
     return m;
 }
 
@@ -533,6 +530,10 @@ void QtBackend::clearClipboard() {
     printed_.reset();
     printedDevice_.reset();
     QGuiApplication::clipboard()->clear();
+}
+
+Picture QtBackend::devicePicture(const Picture& picture) {
+    return picture && picture == printed_ ? printedDevice_ : nullptr;
 }
 
 Picture QtBackend::clipboardBitmap() {

@@ -55,6 +55,7 @@ public:
     void clearClipboard() override;
     Picture clipboardBitmap() override;
     std::string screenCaptureError() override { return captureError_; }
+    Picture devicePicture(const Picture& picture) override;
 
     int textWidthPx(const FontSpec& font, const std::string& utf8) override;
     void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font, std::uint32_t pixel,

@@ -48,8 +48,10 @@ void QtFonts::installSubstitutions() {
 
 QFont QtFonts::font(const FontSpec& wanted) const {
     QFont f(QString::fromStdString(wanted.name));
-    // Windows gives a font a whole number of pixels: the point size at the screen's DPI, rounded.
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(wanted.sizePt * dpi_ / 72.0))));
+    // Windows gives a font a whole number of pixels: the point size at the screen's DPI, rounded;
+    // text for a scaled surface is that many times as large, at its device pixels.
+    const int pixels = std::max(1, static_cast<int>(std::lround(wanted.sizePt * dpi_ / 72.0)));
+    f.setPixelSize(pixels * std::max(1, wanted.deviceScale));
     f.setBold(wanted.bold);
     return f;
 }
