@@ -48,3 +48,6 @@ reg="Z:$root/tests/win32/prefix.reg"
 # Under load Wine now and then fails to start a process at all (the case ends in no time with no
 # output); such a case gets one more run. A real fault fails both runs.
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 120 --repeat until-pass:2 "$@"
+# The game at the other screen scales, in a Wine prefix each (after this, the prefix above is gone
+# with its wineserver).
+"$root/tools/test-windows-scales.sh" "$work"

@@ -179,6 +179,8 @@ struct ScaleCase {
     const char* name;
     int dpi, scale;
 };
+// The case's name in test listings (the bytes of the value would change from build to build).
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
 
 // A screen of 1152 x 864 device pixels: whole at every factor (384 x 288 of the game's pixels at 3).
 class ScaledDesktop : public GameTest, public ::testing::WithParamInterface<ScaleCase> {

@@ -87,11 +87,13 @@ std::wstring Win32Fonts::faceFor(const std::string& name) {
 }
 
 HFONT Win32Fonts::font(const FontSpec& wanted) {
-    const auto key = std::make_tuple(wanted.name, wanted.sizePt, wanted.bold);
+    const auto key = std::make_tuple(wanted.name, wanted.sizePt, wanted.bold, wanted.deviceScale);
     if (const auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     LOGFONTW lf{};
-    // Windows gives a font a whole number of pixels: the point size at the screen's DPI, rounded.
-    lf.lfHeight = -std::max(1, static_cast<int>(std::lround(wanted.sizePt * dpiY_ / 72.0)));
+    // Windows gives a font a whole number of pixels: the point size at the game's DPI, rounded;
+    // text for a scaled surface is that many times as large, at its device pixels.
+    const int pixels = std::max(1, static_cast<int>(std::lround(wanted.sizePt * dpiY_ / 72.0)));
+    lf.lfHeight = -pixels * std::max(1, wanted.deviceScale);
     lf.lfWeight = wanted.bold ? FW_BOLD : FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = DEFAULT_QUALITY;
