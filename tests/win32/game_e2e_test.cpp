@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -217,6 +218,40 @@ std::string describe(const Region& region) {
     return out;
 }
 
+// With TOBARIN_E2E_SHOTS set to a folder: the screen as a 24-bit BMP there, to look at.
+void saveShotIfAsked(const tobarin::Image& screen, const std::string& name) {
+    const char* folder = std::getenv("TOBARIN_E2E_SHOTS");
+    if (!folder || !*folder) return;
+    const std::string dpi = std::to_string(tobarin::primaryMonitorDpi());
+    std::FILE* file = std::fopen((std::string(folder) + "/" + name + "_dpi" + dpi + ".bmp").c_str(), "wb");
+    if (!file) return;
+    const int rowBytes = (screen.width * 3 + 3) & ~3;
+    const std::uint32_t pixelBytes = static_cast<std::uint32_t>(rowBytes) * static_cast<std::uint32_t>(screen.height);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    header.bfSize = header.bfOffBits + pixelBytes;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = screen.width;
+    info.biHeight = -screen.height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    std::fwrite(&header, sizeof header, 1, file);
+    std::fwrite(&info, sizeof info, 1, file);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+    for (int y = 0; y < screen.height; ++y) {
+        for (int x = 0; x < screen.width; ++x) {
+            const std::uint32_t p = screen.at(x, y);
+            row[static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(p);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<std::uint8_t>(p >> 8);
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<std::uint8_t>(p >> 16);
+        }
+        std::fwrite(row.data(), 1, row.size(), file);
+    }
+    std::fclose(file);
+}
+
 bool isInk(std::uint32_t p) { return (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3 < 200; }
 
 // What a balloon shows, from a picture of the screen: the rows of its text (pixels clearly darker
@@ -278,6 +313,8 @@ void expectWholeBalloon(HWND balloon, const RECT& ring, int s, const char* name)
     if (s > 1) {
         EXPECT_TRUE(text.atDevicePixels) << name << ": the text is the unscaled one in blocks";
     }
+    if (const tobarin::Picture screen = tobarin::captureScreen())
+        saveShotIfAsked(*screen, name);
 }
 
 // Whether the area shows the same pixels in both pictures of the screen.
@@ -380,6 +417,7 @@ TEST_P(TobarinExe, PlaysAHitThenExitsFromTheMenu) {
         return frozenSame;
     });
     EXPECT_TRUE(frozenSame) << "the frozen screen is not the desktop pixel for pixel";
+    if (const tobarin::Picture frozen = tobarin::captureScreen()) saveShotIfAsked(*frozen, "frozen");
 
     // The attempt's hint, right of and below the box: a balloon as whole as the greeting.
     click(POINT{screenW - 40, screenH - 100}, true);
@@ -397,6 +435,7 @@ TEST_P(TobarinExe, PlaysAHitThenExitsFromTheMenu) {
     EXPECT_EQ(revealed.right - revealed.left, 112 * s);
     EXPECT_EQ(shapeOf(screen), std::optional<Region>(storedShape(tobarin::mod_RGN_Data::PIC_MELON_SPLIT, s)))
         << "the revealed watermelon is cut to its outline";
+    if (const tobarin::Picture shown = tobarin::captureScreen()) saveShotIfAsked(*shown, "revealed");
     wchar_t yes[16] = {};
     GetDlgItemTextW(question, IDYES, yes, 16);
     EXPECT_EQ(std::wstring(yes), L"はい");
