@@ -344,8 +344,8 @@ protected:
         if (set && std::atoi(set) == GetParam().dpi && dpi != GetParam().dpi)
             FAIL() << "the Wine prefix was set to " << set << " dpi, but the screen is at " << dpi;
         if (dpi != GetParam().dpi)
-            GTEST_SKIP() << "the screen is at " << dpi << " dpi; tools/test-windows.sh runs this case in a Wine prefix at "
-                         << GetParam().dpi;
+            GTEST_SKIP() << "the screen is at " << dpi
+                         << " dpi; tools/test-windows.sh runs this case in a Wine prefix at " << GetParam().dpi;
     }
 };
 

@@ -160,7 +160,8 @@ void Canvas::Cls() {
     const Picture device = !picture_ || s == 1 ? picture_ : backend().devicePicture(picture_);
     // (A screen whose device size is no whole multiple of the factor has a few device pixels more.)
     const auto covers = [s](int device, int pixels) { return device >= pixels * s && device < (pixels + 1) * s; };
-    const bool deviceFits = device && covers(device->width, picture_->width) && covers(device->height, picture_->height);
+    const bool deviceFits =
+        device && covers(device->width, picture_->width) && covers(device->height, picture_->height);
     if (deviceFits && device->width == w && device->height == h) {
         // The picture covers the whole surface: share it instead of copying it in.
         surface_.share(device);

@@ -214,7 +214,8 @@ bool textAtDevicePixels(const Screenshot& shot, const WindowGeometry& balloon, i
 // A balloon (greeting or hint) at the factor: 18 pixels high times it on the ring's top right,
 // its outline filling its window (row 0 of the game's pixels is outside, as at 100 %), its
 // outline box as wide, the text inside both and, when scaled, at the screen's pixels.
-void expectWholeBalloon(GameSession& game, WindowId balloon, const WindowGeometry& ring, int s, const std::string& name) {
+void expectWholeBalloon(GameSession& game, WindowId balloon, const WindowGeometry& ring, int s,
+                        const std::string& name) {
     const WindowGeometry place = game.geometryOf(balloon);
     EXPECT_EQ(place.height, 18 * s) << name;
     EXPECT_EQ(place.x, 32 * s) << name;
