@@ -345,7 +345,9 @@ INSTANTIATE_TEST_SUITE_P(Dpi, ScaledDesktop,
 struct FontCase {
     const char* name;
     const char* fontDirectory;  // the only fonts the game finds; empty: the system's fonts
+    int dpi = 96, scale = 1;    // the desktop's Xft.dpi and the factor it gives
 };
+void PrintTo(const FontCase& c, std::ostream* out) { *out << c.name; }
 
 class JapaneseFont : public GameTest, public ::testing::WithParamInterface<FontCase> {};
 
@@ -358,16 +360,23 @@ TEST_P(JapaneseFont, GreetingFitsInsideItsBalloon) {
                               << (game().folder() / "fontcache").string() << "</cachedir></fontconfig>\n";
         game().environment["FONTCONFIG_FILE"] = config.string();
     }
+    if (GetParam().dpi != 96) {
+        const std::filesystem::path resources = game().folder() / "resources";
+        std::ofstream(resources) << "Xft.dpi: " << GetParam().dpi << "\n";
+        ASSERT_TRUE(run(game(), "xrdb", {"-merge", resources.string()}));
+    }
     ASSERT_TRUE(game().start());
     const Screenshot shot = x().screenshot();
     const WindowGeometry balloon = game().geometryOf(game().window(kBalloonName));
-    saveShotIfAsked(GameSession::enlarged(GameSession::crop(shot, balloon), 6), std::string("greeting_") + GetParam().name);
-    expectTextInside(shot, balloon, 1, GetParam().name);
+    saveShotIfAsked(GameSession::enlarged(GameSession::crop(shot, balloon), 6 / GetParam().scale),
+                    std::string("greeting_") + GetParam().name);
+    expectTextInside(shot, balloon, GetParam().scale, GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, JapaneseFont,
                          ::testing::Values(FontCase{"SystemFonts", ""},
-                                           FontCase{"OnlyNotoCJK", "/usr/share/fonts/opentype/noto"}),
+                                           FontCase{"OnlyNotoCJK", "/usr/share/fonts/opentype/noto"},
+                                           FontCase{"OnlyNotoCJKAt192Dpi", "/usr/share/fonts/opentype/noto", 192, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
