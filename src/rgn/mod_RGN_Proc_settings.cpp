@@ -63,7 +63,8 @@ bool Save(const RecordPlace& place, const std::vector<ProfileWrite>& writes) {
     }
     if (place.saveTo.empty()) return false;
     files::makeFolders(files::folderOf(place.saveTo));
-    return WriteProfileStrings(writes, place.saveTo.c_str(), place.startFrom.empty() ? nullptr : place.startFrom.c_str());
+    const char* startFrom = place.startFrom.empty() ? nullptr : place.startFrom.c_str();
+    return WriteProfileStrings(writes, place.saveTo.c_str(), startFrom);
 }
 
 void TellSaveFailed(const std::string& path) {

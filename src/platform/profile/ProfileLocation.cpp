@@ -41,7 +41,9 @@ RecordPlace ChooseRecordPlace(const std::string& beside, const std::string& user
     const Found there = Look(beside, false);
     if (!installed && there.savable) return {beside, beside, {}, false};
     const std::string besideRecord = there.readable ? beside : std::string();
-    if (user.empty()) return {besideRecord.empty() ? beside : besideRecord, installed ? user : beside, {}, there.tooLarge};
+    if (user.empty()) {
+        return {besideRecord.empty() ? beside : besideRecord, installed ? user : beside, {}, there.tooLarge};
+    }
     const Found mine = Look(user, true);
     if (mine.exists) return {user, user, {}, there.tooLarge};
     if (mine.savable || installed || there.tooLarge) {
