@@ -105,7 +105,8 @@ const std::vector<MarkCase> kMarkCases = {
      kMark + "; record\r\n[DATA]\r\nMHIT=10\r\nHIT=4\r\n"},
     {"mark_alone", kMark, "dflt", "dflt", kMark + "[DATA]\r\nHIT=4\r\nMHIT=10\r\n"},
     {"mark_then_other_section", kMark + "[Z]\na=1\n", "dflt", "dflt", kMark + "[Z]\na=1\n[DATA]\nHIT=4\nMHIT=10\n"},
-    {"half_a_mark_is_text", "\xEF\xBB[DATA]\nHIT=5\n", "dflt", "dflt", "\xEF\xBB[DATA]\nHIT=5\n[DATA]\nHIT=4\nMHIT=10\n"},
+    {"half_a_mark_is_text", "\xEF\xBB[DATA]\nHIT=5\n", "dflt", "dflt",
+     "\xEF\xBB[DATA]\nHIT=5\n[DATA]\nHIT=4\nMHIT=10\n"},
 };
 
 class ProfileMark : public testing::TestWithParam<MarkCase> {
