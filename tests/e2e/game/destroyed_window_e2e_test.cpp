@@ -64,8 +64,11 @@ protected:
         return game().startAttempt();
     }
 
-    // Ends a game that plays on as a crash would, then starts it again: its ring comes.
+    // Ends a game that plays on as a crash would, then starts it again: its ring comes. The run
+    // before said nothing (no X error about the destroyed window).
     ::testing::AssertionResult nextStartShowsItsRing() {
+        if (const std::string said = game().game().stderrText(); !said.empty())
+            return ::testing::AssertionFailure() << "the game said: " << said;
         if (game().game().running()) {
             game().game().kill();
             game().waitForExit();
@@ -98,6 +101,7 @@ TEST_F(DestroyedWindow, GameScreenEndsTheAttemptWithThePointerShown) {
     x().sync();
     EXPECT_TRUE(game().waitForNoWindow(kGameScreenName));
     EXPECT_TRUE(pointerShown()) << "the pointer stays hidden";
+    EXPECT_NE(game().waitForWindow(kBalloonName), 0u) << "no greeting";
     saveShotIfAsked(game().server().framebuffer().value_or(Screenshot{}), "destroyed_game_screen");
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>(record)) << "the unfinished attempt is not scored";
     EXPECT_TRUE(playsOn());
@@ -130,6 +134,7 @@ TEST_F(DestroyedWindow, QuestionIsAskedAgain) {
         return again != 0 && again != question;
     }, kWindowTimeout);
     EXPECT_TRUE(askedAgain) << "no question after its box was destroyed";
+    saveShotIfAsked(game().server().framebuffer().value_or(Screenshot{}), "destroyed_question_asked_again");
     EXPECT_TRUE(game().game().running());
     EXPECT_TRUE(pointerShown());
     ASSERT_TRUE(game().answerQuestion("Return"));  // Yes
