@@ -633,15 +633,18 @@ int QtBackend::messageBox(const std::string& text, const std::string& title, int
         QPointer<QWidget> box;
         unsigned long boxWindow = 0;
         openBoxDestroyed_ = false;
-        const int answer =
-            runMessageBox(text, title, style, gameScreenArea(), [this, &box, &boxWindow](QWidget& shown) {
-                box = &shown;
-                openBox_ = &shown;
-                boxWindow = static_cast<unsigned long>(shown.winId());
-                if (destroyWatch_) destroyWatch_->watch(boxWindow, false);
-                aboveWindows_.push_back(box);
-                bringToFront(shown);
-            });
+        const auto onScreen = [this, &box](QWidget& shown) {
+            box = &shown;
+            aboveWindows_.push_back(box);
+            bringToFront(shown);
+        };
+        // Watched from its creation: another program may destroy it before it is on the screen.
+        const auto created = [this, &boxWindow](QWidget& made) {
+            openBox_ = &made;
+            boxWindow = static_cast<unsigned long>(made.winId());
+            if (destroyWatch_) destroyWatch_->watch(boxWindow, true);
+        };
+        const int answer = runMessageBox(text, title, style, gameScreenArea(), onScreen, created);
         if (destroyWatch_ && boxWindow != 0) destroyWatch_->forget(boxWindow);
         openBox_ = nullptr;
         std::erase_if(aboveWindows_, [&box](const QPointer<QWidget>& p) { return !p || p == box; });
