@@ -45,6 +45,9 @@ public:
     virtual void mouseDown(HWND window, int button, int shift, int x, int y) = 0;
     // The system or the user asked the top-level `window` to close.
     virtual void closeRequested(HWND window) = 0;
+    // Another program destroyed the top-level `window`: it is gone from the screen for good and
+    // counts as closed. A backend that cannot tell never reports it.
+    virtual void windowDestroyed(HWND /*window*/) {}
     // A key went down while `window` had the keyboard focus. key: Key::Return, Key::Escape, ...
     virtual void keyDown(HWND window, int key) = 0;
     // A timer started with startTimer is due.
