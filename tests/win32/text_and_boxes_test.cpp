@@ -1,7 +1,10 @@
 // Japanese text through GDI whatever the system's language, and the modal boxes: message boxes
-// with Japanese buttons answered by the keyboard, the popup menu's choice and its cancel.
+// with Japanese buttons answered by the keyboard and laid out for the font they show, the popup
+// menu's choice and its cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,8 @@ TEST(Win32Boxes, MessageBoxShowsJapaneseButtonsAndAnswers) {
     const Case cases[] = {{tobarin::vbYesNo, {VK_RETURN}, tobarin::vbYes},
                           {tobarin::vbYesNo, {VK_TAB, VK_SPACE}, tobarin::vbNo},
                           {tobarin::vbYesNo, {VK_RIGHT, VK_RETURN}, tobarin::vbNo},
+                          // A question has no cancel: Escape does nothing, Return then answers.
+                          {tobarin::vbYesNo, {VK_ESCAPE, VK_RETURN}, tobarin::vbYes},
                           {tobarin::vbOKOnly, {VK_ESCAPE}, tobarin::vbOK}};
     for (const Case& c : cases) {
         Win32Backend backend;
@@ -112,6 +117,153 @@ TEST(Win32Boxes, MessageBoxShowsJapaneseButtonsAndAnswers) {
         if (c.style == tobarin::vbYesNo) {
             EXPECT_EQ(answerer.yes, L"はい");
             EXPECT_EQ(answerer.no, L"いいえ");
+        }
+    }
+}
+
+// The system's message font for the box's life: the box must not depend on it.
+class MessageFont {
+public:
+    explicit MessageFont(const wchar_t* face) {
+        saved_.cbSize = sizeof saved_;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof saved_, &saved_, 0);
+        if (!face) return;
+        NONCLIENTMETRICSW changed = saved_;
+        wcsncpy(changed.lfMessageFont.lfFaceName, face, LF_FACESIZE - 1);
+        changed.lfMessageFont.lfCharSet = DEFAULT_CHARSET;
+        set_ = SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof changed, &changed, 0);
+    }
+    ~MessageFont() {
+        if (set_) SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof saved_, &saved_, 0);
+    }
+    MessageFont(const MessageFont&) = delete;
+    MessageFont& operator=(const MessageFont&) = delete;
+
+private:
+    NONCLIENTMETRICSW saved_{};
+    BOOL set_ = FALSE;
+};
+
+std::wstring faceOf(HFONT font) {
+    LOGFONTW lf{};
+    GetObjectW(font, sizeof lf, &lf);
+    return lf.lfFaceName;
+}
+
+RECT clientRectOnScreen(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// What the open box shows, measured in the font its controls were given.
+struct BoxLook {
+    std::wstring textFace;
+    int lines = 0;            // lines the static text's rectangle breaks the text into
+    bool textHeld = false;    // the rectangle holds every line, whole
+    bool buttonsHeld = false; // each caption fits its button
+    bool controlsInside = false;
+    bool boxOnWorkArea = false;
+};
+
+BoxLook lookAt(HWND box) {
+    BoxLook look;
+    HWND text = GetDlgItem(box, 0xFFFF);
+    if (!text) return look;
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0));
+    look.textFace = faceOf(font);
+    wchar_t buffer[1024] = {};
+    GetWindowTextW(text, buffer, 1024);
+    RECT held{};
+    GetClientRect(text, &held);
+    HDC dc = GetDC(text);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT need{0, 0, held.right, 0};
+    DrawTextW(dc, buffer, -1, &need,
+              DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
+    look.lines = (need.bottom - need.top) / std::max<LONG>(1, metrics.tmHeight);
+    look.textHeld = need.right <= held.right && need.bottom <= held.bottom;
+    look.buttonsHeld = true;
+    for (int id : {IDOK, IDYES, IDNO}) {
+        HWND button = GetDlgItem(box, id);
+        if (!button) continue;
+        GetWindowTextW(button, buffer, 1024);
+        SIZE caption{};
+        GetTextExtentPoint32W(dc, buffer, static_cast<int>(wcslen(buffer)), &caption);
+        RECT r{};
+        GetClientRect(button, &r);
+        look.buttonsHeld = look.buttonsHeld && caption.cx + 4 <= r.right && caption.cy + 4 <= r.bottom;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(text, dc);
+    const RECT client = clientRectOnScreen(box);
+    look.controlsInside = true;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        look.controlsInside = look.controlsInside && inside(r, client);
+    }
+    RECT work{}, outer{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(box, &outer);
+    look.boxOnWorkArea = inside(outer, work);
+    return look;
+}
+
+TEST(Win32Boxes, MessageBoxIsLaidOutForTheFontItShows) {
+    struct Case {
+        const char* text;
+        int style;
+        int lines;  // every line whole on a line of its own
+    };
+    const std::string longPath = "記録を保存できませんでした。\nC:\\" + std::string(400, 'x') + "\\tobarin.ini";
+    const Case texts[] = {{"ゲーム画面の外に出ました。もう一回する？", tobarin::vbYesNo, 1},
+                          {"アタリ！もう一回する？", tobarin::vbYesNo, 1},
+                          {"記録を保存できませんでした。\nC:\\users\\player\\AppData\\Roaming\\tobarin\\tobarin.ini",
+                           tobarin::vbOKOnly, 2},
+                          {"It failed in plastic surgery of a window.", tobarin::vbOKOnly, 1},
+                          // Wider than the screen: wrapped, yet all of it inside the box.
+                          {longPath.c_str(), tobarin::vbOKOnly, 0}};
+    // Without and with a Japanese system message font (Wine links MS UI Gothic to IPA P Gothic here).
+    const wchar_t* messageFonts[] = {nullptr, L"MS UI Gothic"};
+    for (const wchar_t* messageFont : messageFonts) {
+        const MessageFont systemFont(messageFont);
+        for (const Case& c : texts) {
+            SCOPED_TRACE(std::string(c.text).substr(0, 60) + (messageFont ? " (Japanese message font)" : ""));
+            Win32Backend backend;
+            win32test::RecordingSink sink;
+            backend.setEventSink(&sink);
+            std::optional<BoxLook> look;
+            int ticks = 0;
+            sink.onTimer = [&](int) {
+                HWND box = FindWindowW(L"#32770", L"Tobarin");
+                if (++ticks > 100 && box) PostMessageW(box, WM_COMMAND, IDNO, 0);  // fail rather than hang
+                if (!box || look || !IsWindowVisible(box)) return;
+                look = lookAt(box);
+                PostMessageW(box, WM_COMMAND, c.style == tobarin::vbYesNo ? IDNO : IDOK, 0);
+            };
+            const int timer = backend.startTimer(30);
+            backend.messageBox(c.text, "Tobarin", c.style);
+            backend.stopTimer(timer);
+            ASSERT_TRUE(look.has_value());
+            EXPECT_EQ(look->textFace, backend.fonts().faceFor("ＭＳ Ｐゴシック"));
+            EXPECT_TRUE(look->textHeld);
+            if (c.lines > 0) {
+                EXPECT_EQ(look->lines, c.lines) << "a line was wrapped";
+            } else {
+                EXPECT_GT(look->lines, 2);
+            }
+            EXPECT_TRUE(look->buttonsHeld);
+            EXPECT_TRUE(look->controlsInside);
+            EXPECT_TRUE(look->boxOnWorkArea);
         }
     }
 }
