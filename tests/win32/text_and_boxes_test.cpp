@@ -63,6 +63,51 @@ TEST(Win32Text, DrawingTouchesOnlyTheClipAndKeepsAlpha) {
     EXPECT_GT(inked, 20);
 }
 
+int inkedPixels(const Image& image, std::uint32_t background) {
+    int inked = 0;
+    for (std::uint32_t p : image.pixels) inked += p != background;
+    return inked;
+}
+
+// The About box's labels and the game's own font: each in the face the design names where the
+// system has it, else the nearest of its kind, and bold where bold is asked.
+TEST(Win32Text, LabelsGetTheFaceOfTheirKindAndTheirWeight) {
+    struct Case {
+        FontSpec font;
+        std::vector<std::wstring> faces;  // the face named and its nearest of kind on this system
+        const char* sample;
+    };
+    const Case cases[] = {
+        {{"ＭＳ Ｐ明朝", 11.25, true}, {L"ＭＳ Ｐ明朝", L"MS PMincho", L"Yu Mincho", L"IPAPMincho"}, "Tobarin"},
+        {{"Times New Roman", 9.75, true}, {L"Times New Roman", L"Liberation Serif"}, "Version 1.0.0"},
+        {kGameFont, {L"ＭＳ Ｐゴシック", L"MS PGothic", L"MS UI Gothic", L"IPAPGothic"}, "見えないスイカ"},
+    };
+    Win32Backend backend;
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font.name);
+        HGDIOBJ old = SelectObject(dc, backend.fonts().font(c.font));
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        EXPECT_EQ(std::wstring(face), backend.fonts().faceFor(c.font.name)) << "GDI gave another face";
+        EXPECT_NE(std::find(c.faces.begin(), c.faces.end(), std::wstring(face)), c.faces.end())
+            << tobarin::toUtf8(face);
+        EXPECT_EQ(metrics.tmWeight >= FW_BOLD, c.font.bold) << metrics.tmWeight;
+        // Bold shows: the same text in the same face inks more pixels than its regular weight.
+        FontSpec regular = c.font, bold = c.font;
+        regular.bold = false;
+        bold.bold = true;
+        Image thin(200, 30, 0xFFFFFFFFu), thick(200, 30, 0xFFFFFFFFu);
+        backend.drawText(thin, nullptr, 2, 2, regular, 0xFF000000u, c.sample);
+        backend.drawText(thick, nullptr, 2, 2, bold, 0xFF000000u, c.sample);
+        EXPECT_GT(inkedPixels(thick, 0xFFFFFFFFu), inkedPixels(thin, 0xFFFFFFFFu) * 11 / 10);
+    }
+    DeleteDC(dc);
+}
+
 // Presses and releases the keys, as the keyboard would.
 void pressKeys(const std::vector<WORD>& keys) {
     for (WORD key : keys) win32test::pressKey(key);
