@@ -85,6 +85,8 @@ private:
     // Brings the top-level window to the front and gives it the keyboard; our topmost windows
     // stay above it.
     void bringToFront(::HWND window);
+    // Before a frameless window is shown: owned by our full-screen window, if one is visible.
+    void ownAboveFullScreen(::HWND window);
     // Paints now what was presented since the last paint (before a wait, a snapshot or a box).
     void paintPending();
     void dispatch(const MSG& message);
