@@ -57,9 +57,14 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 120 --repea
 # which keeps a full-screen window in a layer above ordinary windows); they need it running.
 openbox --sm-disable </dev/null >/dev/null 2>&1 &
 openbox_pid=$!
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  wm_running && break
   sleep 0.1
 done
+if ! wm_running; then
+  echo "openbox did not start: the window-manager tests cannot run" >&2
+  exit 1
+fi
 ctest --test-dir "$build" --output-on-failure --timeout 120 --repeat until-pass:2 -L win32-wm "$@" || status=$?
 exit "$status"
