@@ -12,6 +12,7 @@
 #include "Win32TestWindows.h"
 #include "platform/backends/win32/Utf16.h"
 #include "platform/backends/win32/Win32Backend.h"
+#include "platform/backends/win32/Win32Window.h"
 
 namespace {
 
@@ -311,6 +312,32 @@ TEST(Win32Boxes, MessageBoxIsLaidOutForTheFontItShows) {
             EXPECT_TRUE(look->boxOnWorkArea);
         }
     }
+}
+
+TEST(Win32Boxes, MessageBoxTakesTheInputOfTheGameAndGivesTheFrontBack) {
+    Win32Backend backend;
+    win32test::RecordingSink sink;
+    backend.setEventSink(&sink);
+    const tobarin::HWND game = backend.createWindow(
+        tobarin::WindowOptions{tobarin::WindowKind::Frameless, 0, "", {100, 100, 150, 150}, nullptr});
+    backend.presentWindow(game, Image(50, 50));
+    backend.setWindowVisible(game, true);
+    ASSERT_TRUE(win32test::pumpUntil([&] { return backend.foregroundWindow() == game; }));
+    std::optional<bool> gameEnabled;
+    sink.onTimer = [&](int) {
+        HWND box = FindWindowW(L"#32770", L"Tobarin");
+        if (!box || gameEnabled || !IsWindowVisible(box)) return;
+        gameEnabled = IsWindowEnabled(tobarin::toNative(game)) != FALSE;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    };
+    const int timer = backend.startTimer(30);
+    backend.messageBox("記録を保存できませんでした。", "Tobarin", tobarin::vbOKOnly);
+    backend.stopTimer(timer);
+    ASSERT_TRUE(gameEnabled.has_value());
+    EXPECT_FALSE(*gameEnabled) << "the game's window took input while the box was open";
+    EXPECT_TRUE(IsWindowEnabled(tobarin::toNative(game)));
+    EXPECT_TRUE(win32test::pumpUntil([&] { return backend.foregroundWindow() == game; }))
+        << "the window in front before the box is not in front after it";
 }
 
 TEST(Win32Boxes, PopupMenuAnswersTheChosenIndexOrNone) {

@@ -28,6 +28,7 @@ struct BoxContent {
     bool cancelAnswers = false;                         // Escape and the close button answer OK
     HFONT font = nullptr;
     RECT content{};  // the text's area, drawn in the window colour above the buttons' band
+    std::vector<::HWND> disabled;  // the thread's windows, given their input back as the box closes
 };
 
 // Dialog units of the box's font: a quarter of its average character width across, an eighth of
@@ -148,13 +149,16 @@ INT_PTR CALLBACK boxProc(::HWND box, UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;  // the focus is set
         }
         case WM_COMMAND: {
-            const int id = LOWORD(wParam);
-            if (id == IDCANCEL) {
-                if (c && c->cancelAnswers) EndDialog(box, c->buttons.front().first);
+            if (!c) return FALSE;
+            int id = LOWORD(wParam);
+            if (id == IDCANCEL && c->cancelAnswers) id = c->buttons.front().first;
+            if (std::none_of(c->buttons.begin(), c->buttons.end(), [id](const auto& b) { return b.first == id; }))
                 return TRUE;
-            }
-            if (c && std::any_of(c->buttons.begin(), c->buttons.end(), [id](const auto& b) { return b.first == id; }))
-                EndDialog(box, id);
+            // Enabled again before the box goes, so that the window in front before it is
+            // activated again, as after the system's box.
+            for (::HWND window : c->disabled) EnableWindow(window, TRUE);
+            c->disabled.clear();
+            EndDialog(box, id);
             return TRUE;
         }
         case WM_CTLCOLORSTATIC: {
@@ -222,11 +226,11 @@ int runMessageBox(const std::string& text, const std::string& title, int style, 
         c.cancelAnswers = true;
     }
     const std::vector<DWORD> dialog = boxTemplate(toUtf16(title));
-    const std::vector<::HWND> disabled = disableThreadWindows();
+    c.disabled = disableThreadWindows();
     const INT_PTR answer = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
                                                    reinterpret_cast<const DLGTEMPLATE*>(dialog.data()), nullptr,
                                                    boxProc, reinterpret_cast<LPARAM>(&c));
-    for (::HWND window : disabled) EnableWindow(window, TRUE);
+    for (::HWND window : c.disabled) EnableWindow(window, TRUE);
     if (style == vbYesNo) return answer == IDYES ? vbYes : vbNo;
     return vbOK;
 }
