@@ -208,7 +208,33 @@ HWND Win32Backend::createWindow(const WindowOptions& options) {
 void Win32Backend::destroyWindow(HWND window) {
     // Allowed from inside the window's own handler: its state goes with WM_NCDESTROY, and the
     // window procedure touches nothing of it after the handler returns.
-    if (find(window)) DestroyWindow(toNative(window));
+    if (!find(window)) return;
+    // A window owned for its stacking only (see ownAboveFullScreen) outlives its owner.
+    const ::HWND native = toNative(window);
+    for (const auto& [other, state] : windows_)
+        if (state.kind == WindowKind::Frameless && GetWindow(other, GW_OWNER) == native)
+            SetWindowLongPtrW(other, GWLP_HWNDPARENT, 0);
+    DestroyWindow(native);
+}
+
+void Win32Backend::ownAboveFullScreen(::HWND window) {
+    // A window manager keeps a full-screen window in a layer of its own, above every window but
+    // its own transients (openbox, with Wine marking our game screen full-screen). A frameless
+    // window shown while one of ours covers its monitor is owned by that one, which makes it a
+    // transient there; Windows keeps an owned window above its owner, where it is shown anyway.
+    ::HWND owner = nullptr;
+    for (const auto& [other, state] : windows_) {
+        if (other == window || state.kind != WindowKind::Frameless || !IsWindowVisible(other)) continue;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        RECT r{};
+        if (!GetMonitorInfoW(MonitorFromWindow(other, MONITOR_DEFAULTTONEAREST), &monitor) || !GetWindowRect(other, &r))
+            continue;
+        const RECT& m = monitor.rcMonitor;
+        if (r.left <= m.left && r.top <= m.top && r.right >= m.right && r.bottom >= m.bottom) owner = other;
+    }
+    if (GetWindow(window, GW_OWNER) != owner)
+        SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
 }
 
 void Win32Backend::windowGone(::HWND window) {
@@ -257,6 +283,7 @@ void Win32Backend::setWindowVisible(HWND window, bool visible) {
         ShowWindow(native, SW_SHOWNA);
         return;
     }
+    if (w->kind == WindowKind::Frameless) ownAboveFullScreen(native);
     // A window that is shown comes to the front and takes the keyboard.
     ShowWindow(native, SW_SHOW);
     bringToFront(native);

@@ -1,6 +1,6 @@
 // The game's window system on Windows: the plain Win32 API. Windows of our own class painted from
 // the core's pixels, GDI regions for shapes and fonts, the clipboard for the screen snapshot,
-// thread timers on a hidden window of ours, MessageBoxW and TrackPopupMenu for the modal boxes.
+// thread timers on a hidden window of ours, our own message box and TrackPopupMenu for the modal boxes.
 // Everything runs on the thread that made the backend.
 #pragma once
 
@@ -92,6 +92,8 @@ private:
     // Brings the top-level window to the front and gives it the keyboard; our topmost windows
     // stay above it.
     void bringToFront(::HWND window);
+    // Before a frameless window is shown: owned by our full-screen window, if one is visible.
+    void ownAboveFullScreen(::HWND window);
     // Paints now what was presented since the last paint (before a wait, a snapshot or a box).
     void paintPending();
     void dispatch(const MSG& message);
