@@ -2,12 +2,15 @@
 // drawn all over (the snapshot is on screen). Floors, on the same server in the same run: one
 // full-screen capture by XShmGetImage and by XGetImage, and one full-screen window mapped and
 // filled with the captured picture.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <vector>
 
 #include "Floors.h"
 #include "GameDriver.h"
 #include "Measures.h"
+#include "SetUpTrace.h"
 #include "Stage.h"
 #include "Stats.h"
 
@@ -29,8 +32,14 @@ void measureSetUp(const Options& o, Report& report) {
     int attempts = 0;
 
     Stage stage;
+    const std::string log = logPath(o, "setup-game");
+    SetUpTrace trace(log);
+    // The game writes its own timestamps of the set-up's steps (about 30 short lines an attempt).
+    setenv("TOBARIN_TRACE", "1", 1);
+    const bool opened = !o.game.empty() && stage.open(o.width, o.height, o.game, log, true, why, o.wrap);
+    unsetenv("TOBARIN_TRACE");
     if (o.game.empty()) why = "no game executable given";
-    else if (stage.open(o.width, o.height, o.game, logPath(o, "setup-game"), true, why, o.wrap)) {
+    else if (opened) {
         GameDriver driver(stage.watch, stage.input);
         if (!driver.waitGreeting(15000)) why = "the game did not show its launcher and greeting";
         else {
@@ -39,8 +48,13 @@ void measureSetUp(const Options& o, Report& report) {
             stage.watch.pump(300);
             for (; attempts < o.setUpAttempts; ++attempts) {
                 std::fprintf(stderr, "set-up attempt %d/%d\r", attempts + 1, o.setUpAttempts);
+                trace.skipToEnd();
                 auto t = driver.startAttempt(why);
                 if (!t) break;
+                std::vector<std::pair<std::string, double>> marks{{"harness: click sent", t->clickAt},
+                                                                  {"harness: game screen's map read", t->mappedAt}};
+                if (t->paintedAt) marks.emplace_back("harness: 95 % of the screen drawn", *t->paintedAt);
+                trace.takeAttempt(t->clickAt, t->paintedAt.value_or(t->mappedAt), marks);
                 mapped.push_back(t->mappedAt - t->clickAt);
                 if (t->paintedAt) drawn.push_back(*t->paintedAt - t->clickAt);
                 else report.note("set-up: attempt " + std::to_string(attempts + 1) + ": the game screen was never drawn all over");
@@ -69,6 +83,12 @@ void measureSetUp(const Options& o, Report& report) {
         std::snprintf(buf, sizeof buf, "set-up: click to drawn %.1f-%.1f ms over %zu attempts", minimum(drawn).value_or(0),
                       maximum(drawn).value_or(0), drawn.size());
         report.note(buf);
+    }
+    const std::vector<std::string> steps = trace.summary();
+    if (!steps.empty()) {
+        report.note("set-up, step by step (the game's TOBARIN_TRACE lines and the harness's marks; median ms from "
+                    "the click, and since the step before):");
+        for (const std::string& step : steps) report.note("    " + step);
     }
 }
 

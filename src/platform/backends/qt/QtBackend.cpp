@@ -19,6 +19,7 @@
 #include "platform/backends/qt/QtDeviceScale.h"
 #include "platform/backends/qt/QtDialogs.h"
 #include "platform/backends/qt/QtRegionConversion.h"
+#include "platform/backends/qt/QtSetUpTrace.h"
 #include "platform/backends/qt/x11/X11Compositor.h"
 #include "platform/backends/qt/x11/X11GameSelection.h"
 
@@ -295,6 +296,7 @@ void QtBackend::setWindowTopmost(HWND window) {
 
 void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) {
     if (X11DirectWindow* d = findDirect(window)) {
+        traceStep("present");
         d->present(std::move(pixels));
         return;
     }
@@ -327,6 +329,7 @@ bool QtBackend::wantsDirectWindow(const WindowOptions& options) {
 
 HWND QtBackend::createDirectWindow(const WindowOptions& options) {
     const HWND parent = options.kind == WindowKind::Child ? options.parent : 0;
+    traceStep(parent ? "box: create" : "game screen: create");
     // Whatever Qt sent is carried out first, so a new top-level window goes above every window Qt has mapped.
     if (!parent) x11_->syncPeer();
     auto window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent), options.geometry);
@@ -335,6 +338,7 @@ HWND QtBackend::createDirectWindow(const WindowOptions& options) {
     directEvents_->watch(window->id());
     direct_[handle] = DirectWindow{std::move(window), parent};
     x11_->windowsChanged();
+    traceStep("created");
     return handle;
 }
 
@@ -356,10 +360,14 @@ void QtBackend::destroyDirectWindow(HWND window) {
 
 void QtBackend::showDirect(X11DirectWindow& window) {
     // A window that is shown comes to the front and takes the keyboard, as on Windows.
+    traceStep("game screen: map");
     window.setVisible(true);
+    traceStep("game screen: mapped and put");
     x11_->windowsChanged();
     x11_->activate(static_cast<XWindow>(window.id()));
+    traceStep("game screen: focus given");
     restoreAboveWindows();
+    traceStep("game screen: topmost windows raised");
 }
 
 void QtBackend::directButtonPressed(unsigned long window, int button, unsigned state, int x, int y) {
@@ -507,13 +515,23 @@ QRect QtBackend::gameScreenArea() {
 // ---- clipboard and the Print Screen key
 
 void QtBackend::pressPrintScreen() {
+    traceStep("print screen: flush");
     flushToServer();
     printed_.reset();
     printedDevice_.reset();
     // The last picture's memory is taken again when nobody holds it any more (the game clears the
-    // clipboard first): 8 MB at 1920x1080 that need not be faulted in afresh.
+    // clipboard first): 8 MB at 1920x1080 that need not be faulted in afresh. A clear still due
+    // that lets go of the last picture is carried out for that.
+    if (shotBuffer_ && shotBuffer_.use_count() > 1) carryOutClipboardClear();
     if (!shotBuffer_ || shotBuffer_.use_count() > 1) shotBuffer_ = std::make_shared<Image>();
-    if (!takeSnapshot(*shotBuffer_)) return;
+    // The portal's capture runs an event loop, in which another program may ask for the clipboard.
+    if (displayIsXWayland()) carryOutClipboardClear();
+    traceStep("print screen: capture");
+    if (!takeSnapshot(*shotBuffer_)) {
+        carryOutClipboardClear();
+        return;
+    }
+    traceStep("print screen: captured, to the clipboard");
     const std::shared_ptr<Image>& shot = shotBuffer_;
     // The clipboard's image shares the captured pixels: no copy, no conversion, until another
     // program asks for them.
@@ -521,21 +539,37 @@ void QtBackend::pressPrintScreen() {
     const QImage image(reinterpret_cast<const uchar*>(shot->pixels.data()), shot->width, shot->height,
                        static_cast<qsizetype>(shot->width) * 4, QImage::Format_RGB32,
                        [](void* p) { delete static_cast<Picture*>(p); }, keep);
+    // Taking the selection for the picture also does what a clear still due would do.
+    clipboardClearDue_ = false;
     QGuiApplication::clipboard()->setImage(image);
     // The game works in its own pixels; on a scaled desktop it gets the picture at those.
     const int scale = deviceScale();
     printedDevice_ = shot;
     printed_ = scale == 1 ? Picture(shot) : std::make_shared<const Image>(toGamePixels(*shot, scale));
     printedAtChange_ = clipboardChanges_;
+    traceStep("print screen: on the clipboard");
 }
 
 void QtBackend::clearClipboard() {
+    traceStep("clipboard: clear");
     printed_.reset();
     printedDevice_.reset();
+    // Carried out before anything can look at the clipboard: before it is read, before events are
+    // taken (nobody is answered in between), unless Print Screen puts a picture in its place
+    // first. Qt's clear asks the server for the owner and, if another program holds something, for
+    // its formats: round trips that the picture's claim of the selection makes needless.
+    clipboardClearDue_ = true;
+}
+
+void QtBackend::carryOutClipboardClear() {
+    if (!clipboardClearDue_) return;
+    clipboardClearDue_ = false;
     QGuiApplication::clipboard()->clear();
 }
 
 Picture QtBackend::clipboardBitmap() {
+    traceStep("clipboard: read");
+    carryOutClipboardClear();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (printed_ && printedAtChange_ == clipboardChanges_ && clipboard->ownsClipboard()) return printed_;
     printed_.reset();
@@ -575,6 +609,8 @@ void QtBackend::flushToServer() {
 }
 
 void QtBackend::processPendingEvents() {
+    traceStep("events: process");
+    carryOutClipboardClear();
     forgetPointer();
     deleteRetiredWindows();
     // What Qt sent is carried out first, so that the events it caused are there to be taken.
@@ -585,9 +621,11 @@ void QtBackend::processPendingEvents() {
     x11_->compositor().collectRepaints();
     followCompositor();
     forgetPointer();
+    traceStep("events: processed");
 }
 
 void QtBackend::sleepMs(int ms) {
+    carryOutClipboardClear();
     flushToServer();
     x11_->flush();
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -596,6 +634,7 @@ void QtBackend::sleepMs(int ms) {
 
 void QtBackend::runLoopUntil(const std::function<bool()>& done) {
     while (!done()) {
+        carryOutClipboardClear();
         deleteRetiredWindows();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -605,6 +644,7 @@ void QtBackend::runLoopUntil(const std::function<bool()>& done) {
 }
 
 int QtBackend::messageBox(const std::string& text, const std::string& title, int style) {
+    carryOutClipboardClear();
     flushToServer();
     QPointer<QWidget> box;
     const int answer = runMessageBox(text, title, style, gameScreenArea(), [this, &box](QWidget& shown) {
@@ -618,6 +658,7 @@ int QtBackend::messageBox(const std::string& text, const std::string& title, int
 }
 
 int QtBackend::popupMenu(const std::vector<MenuEntry>& entries, PixelPoint screenPx) {
+    carryOutClipboardClear();
     flushToServer();
     const int chosen = runPopupMenu(entries, screenPx);
     forgetPointer();
@@ -640,8 +681,10 @@ std::string QtBackend::executablePath() {
 // ---- input from the windows
 
 void QtBackend::windowMouseDown(QtWindow& window, int button, int shift, int x, int y) {
+    traceStep("press: handler");
     forgetPointer();
     if (sink_ && isLive(window)) sink_->mouseDown(window.handle(), button, shift, x, y);
+    traceStep("press: handler done");
 }
 
 void QtBackend::windowCloseRequested(QtWindow& window) {
