@@ -1,29 +1,59 @@
-// The kit's micro-figures: bench_kit's JSON output (medians of its repetitions), each held
-// against the figure recorded for it in the baseline file when that was taken on a machine with
-// the same CPU model and core count; on any other machine they are shown for reference only.
+// The kit's micro-figures against a build of an earlier commit, taken in the same run: bench/run.sh
+// runs this tree's bench_kit and the earlier one's in turn, several times, each writing Google
+// Benchmark's JSON. A row's figure is the median over this tree's runs of each run's median, its
+// floor the same for the earlier build; a benchmark the earlier build lacks is shown without one.
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "Measures.h"
+#include "Stats.h"
 
 namespace tobarin::bench {
 
 namespace {
 
-constexpr double kRegressionLimit = 1.3;
+constexpr double kRegressionLimit = 1.1;
 
 double toNs(double value, const std::string& unit) {
     if (unit == "us") return value * 1e3;
     if (unit == "ms") return value * 1e6;
     if (unit == "s") return value * 1e9;
     return value;
+}
+
+struct KitRuns {
+    std::vector<std::string> order;                     // benchmarks in the order of the first run
+    std::map<std::string, std::vector<double>> medians;  // one median (CPU ns) per run
+    int runs = 0;
+};
+
+// Reads each file's medians; a file that is missing or not bench_kit's JSON is named in a note.
+KitRuns readRuns(const std::vector<std::string>& files, const std::string& side, Report& report) {
+    KitRuns out;
+    for (const std::string& path : files) {
+        std::ifstream file(path);
+        const nlohmann::json run = file ? nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false)
+                                        : nlohmann::json(nlohmann::json::value_t::discarded);
+        if (run.is_discarded() || !run.contains("benchmarks")) {
+            report.note("kit: " + side + ": " + path + " is not bench_kit's JSON output; left out");
+            continue;
+        }
+        for (const auto& b : run["benchmarks"]) {
+            if (b.value("run_type", "") != "aggregate" || b.value("aggregate_name", "") != "median") continue;
+            const std::string name = b.value("run_name", "");
+            if (!out.medians.count(name)) out.order.push_back(name);
+            out.medians[name].push_back(toNs(b.value("cpu_time", 0.0), b.value("time_unit", "ns")));
+        }
+        ++out.runs;
+    }
+    return out;
 }
 
 }  // namespace
@@ -41,57 +71,36 @@ std::string machineKey() {
 
 void addKitRows(const Options& o, Report& report) {
     if (o.kitJson.empty()) return;
-    std::ifstream file(o.kitJson);
-    if (!file) {
-        report.note("kit: n/a: no output of bench_kit at " + o.kitJson);
+    const KitRuns now = readRuns(o.kitJson, "this tree", report);
+    const KitRuns before = readRuns(o.kitBaseJson, "the earlier build", report);
+    if (now.order.empty()) {
+        report.note("kit: n/a: bench_kit reported no medians");
         return;
     }
-    const nlohmann::json out = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
-    if (out.is_discarded() || !out.contains("benchmarks")) {
-        report.note("kit: n/a: " + o.kitJson + " is not bench_kit's JSON output");
-        return;
-    }
-    // Baseline: "machine: <key>" then "<name> <ns>" lines; '#' starts a comment.
-    std::map<std::string, double> baseline;
-    std::string baselineMachine;
-    if (!o.kitBaseline.empty()) {
-        std::ifstream in(o.kitBaseline);
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] == '#') continue;
-            if (line.rfind("machine: ", 0) == 0) baselineMachine = line.substr(9);
-            else {
-                std::istringstream fields(line);
-                std::string name;
-                double ns = 0;
-                if (fields >> name >> ns) baseline[name] = ns;
-            }
-        }
-    }
-    const bool comparable = !baseline.empty() && baselineMachine == machineKey();
-    std::ostringstream record;
-    record << "# bench_kit medians (CPU time, ns), recorded by TOBARIN_BENCH_RECORD=1 bench/run.sh\n"
-           << "machine: " << machineKey() << "\n";
-    int rows = 0;
-    for (const auto& run : out["benchmarks"]) {
-        if (run.value("run_type", "") != "aggregate" || run.value("aggregate_name", "") != "median") continue;
-        const std::string name = run.value("run_name", "");
-        const double ns = toNs(run.value("cpu_time", 0.0), run.value("time_unit", "ns"));
+    for (const std::string& name : now.order) {
         std::optional<double> floor;
-        if (comparable && baseline.count(name)) floor = baseline[name];
-        report.add({"kit: " + name, ns, floor, "ns", floor ? Goal::RatioAtMost : Goal::Reference, kRegressionLimit});
-        char figure[32];
-        std::snprintf(figure, sizeof figure, "%.1f", ns);
-        record << name << " " << figure << "\n";
-        ++rows;
+        if (auto it = before.medians.find(name); it != before.medians.end()) floor = median(it->second);
+        report.add({"kit: " + name, median(now.medians.at(name)), floor, "ns",
+                    floor ? Goal::RatioAtMost : Goal::Reference, kRegressionLimit});
+        const auto [lo, hi] = std::minmax_element(now.medians.at(name).begin(), now.medians.at(name).end());
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "kit: %s: this tree %.1f-%.1f ns", name.c_str(), *lo, *hi);
+        std::string line = buf;
+        if (floor) {
+            const auto& b = before.medians.at(name);
+            const auto [blo, bhi] = std::minmax_element(b.begin(), b.end());
+            std::snprintf(buf, sizeof buf, ", the earlier build %.1f-%.1f ns", *blo, *bhi);
+            line += buf;
+        }
+        report.note(line + " (medians of single runs)");
     }
-    if (!o.kitRecord.empty() && rows > 0) {
-        std::ofstream(o.kitRecord) << record.str();
-        report.note("kit: this run's figures recorded as the baseline in " + o.kitRecord);
-    }
-    if (rows == 0) report.note("kit: n/a: bench_kit reported no medians");
-    else if (comparable) report.note("kit: the floor of a kit row is its recorded baseline (bench/kit_baseline.txt, same machine)");
-    else if (!baseline.empty())
-        report.note("kit: recorded baseline is from \"" + baselineMachine + "\", this is \"" + machineKey() + "\": shown without a floor");
+    if (before.runs == 0)
+        report.note("kit: no earlier build to compare with (" +
+                    (o.kitBaseName.empty() ? std::string("none given") : o.kitBaseName) + "): shown without a floor");
+    else
+        report.note("kit: the floor of a kit row is the same benchmark built from " + o.kitBaseName + ", " +
+                    std::to_string(before.runs) + " runs alternating with this tree's " + std::to_string(now.runs) +
+                    " in this run");
 }
 
 }  // namespace tobarin::bench

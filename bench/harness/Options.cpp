@@ -11,8 +11,8 @@ namespace {
 
 [[noreturn]] void usage(const char* self) {
     std::fprintf(stderr,
-                 "usage: %s --floor PATH [--game PATH] [--kit-json PATH] [--kit-baseline PATH]\n"
-                 "          [--kit-record PATH] [--runs N] [--attempts N] [--seconds S] [--screen WxH]\n"
+                 "usage: %s --floor PATH [--game PATH] [--kit-json PATH]... [--kit-base-json PATH]...\n"
+                 "          [--kit-base-name NAME] [--runs N] [--attempts N] [--seconds S] [--screen WxH]\n"
                  "          [--logs DIR] [--only startup,setup,tick,idle,memory] [--wrap \"CMD ARGS\"]\n",
                  self);
     std::exit(2);
@@ -30,9 +30,9 @@ Options parseOptions(int argc, char** argv) {
         };
         if (arg == "--game") o.game = value();
         else if (arg == "--floor") o.floorWindow = value();
-        else if (arg == "--kit-json") o.kitJson = value();
-        else if (arg == "--kit-baseline") o.kitBaseline = value();
-        else if (arg == "--kit-record") o.kitRecord = value();
+        else if (arg == "--kit-json") o.kitJson.push_back(value());
+        else if (arg == "--kit-base-json") o.kitBaseJson.push_back(value());
+        else if (arg == "--kit-base-name") o.kitBaseName = value();
         else if (arg == "--logs") o.logDir = value();
         else if (arg == "--runs") o.startUpRuns = std::atoi(value().c_str());
         else if (arg == "--attempts") o.setUpAttempts = std::atoi(value().c_str());

@@ -10,9 +10,10 @@ namespace tobarin::bench {
 struct Options {
     std::string game;          // the tobarin executable; empty or missing: its figures are n/a
     std::string floorWindow;   // bench_floor_window
-    std::string kitJson;       // bench_kit's JSON output (--benchmark_out_format=json), optional
-    std::string kitBaseline;   // recorded kit figures, optional
-    std::string kitRecord;     // where to record this run's kit figures as the new baseline, optional
+    // bench_kit's JSON outputs (--benchmark_out_format=json), one per run, of this tree and of the
+    // earlier build it is compared with; kitBaseName says which commit that is.
+    std::vector<std::string> kitJson, kitBaseJson;
+    std::string kitBaseName;
     std::string logDir;        // where the programs' output goes; a temporary folder when empty
     int width = 1920, height = 1080;
     int startUpRuns = 12;      // per program, after one warm-up run each
