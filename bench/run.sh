@@ -3,7 +3,8 @@
 # and the harness on fresh Xvfb servers, and prints the table of figures, floors and ratios.
 #
 #   bench/run.sh                     everything, about five minutes after the builds; the set-up and
-#                                    the memory also on a 3840x2160 screen
+#                                    the memory also on a 3840x2160 screen, and the set-up in a
+#                                    Wayland session (bench/wayland_setup.sh)
 #   bench/run.sh --only startup,tick any harness options after the script's name are passed on
 #   bench/run.sh --kit-against REF   the kit's rows against a build of commit REF (default: the last
 #                                    release tag, v*), built in a folder of its own in the same run
@@ -55,6 +56,9 @@ cmake --build "$build" -j"$jobs" --target bench_kit bench_harness bench_floor_wi
   tail -30 "$build/build.log" >&2
   exit 1
 }
+# The Wayland row's programs: the click tool of the Wayland end-to-end run and the portal's floor.
+cmake --build "$build" -j"$jobs" --target bench_portal_shot wl_helper >>"$build/build.log" 2>&1 ||
+  echo "   bench_portal_shot or wl_helper does not build: the Wayland row will be n/a" >&2
 game="$build/tobarin"
 echo "== building the game" >&2
 if ! cmake --build "$build" -j"$jobs" --target tobarin >>"$build/build.log" 2>&1; then
@@ -132,4 +136,11 @@ if [ ${#harness_args[@]} -eq 0 ] || [ "${TOBARIN_BENCH_4K:-0}" = 1 ]; then
     ${pin[@]+"${pin[@]}"} "$out/bench_harness" --floor "$out/bench_floor_window" ${game:+--game "$game"} --only setup,memory \
       --screen 3840x2160 --logs "$out/logs-4k"
   } | tee -a "$out/table.md"
+fi
+
+# The set-up in a Wayland session (headless sway, XWayland, the portal): part of the full run, or
+# asked for with TOBARIN_BENCH_WAYLAND=1.
+if [ ${#harness_args[@]} -eq 0 ] || [ "${TOBARIN_BENCH_WAYLAND:-0}" = 1 ]; then
+  echo "== the set-up in a Wayland session (bench/wayland_setup.sh)" >&2
+  "$repo/bench/wayland_setup.sh" "$build" "$out/logs-wayland" | tee -a "$out/table.md"
 fi

@@ -13,7 +13,8 @@ namespace {
     std::fprintf(stderr,
                  "usage: %s --floor PATH [--game PATH] [--kit-json PATH]... [--kit-base-json PATH]...\n"
                  "          [--kit-base-name NAME] [--runs N] [--attempts N] [--seconds S] [--screen WxH]\n"
-                 "          [--logs DIR] [--only startup,setup,tick,idle,memory] [--wrap \"CMD ARGS\"]\n",
+                 "          [--logs DIR] [--only startup,setup,tick,idle,memory,wayland] [--wrap \"CMD ARGS\"]\n"
+                 "          [--click-command \"CMD ARGS\"] [--portal-shot PATH]\n",
                  self);
     std::exit(2);
 }
@@ -42,6 +43,11 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--only") {
             std::stringstream list(value());
             for (std::string m; std::getline(list, m, ',');) o.only.insert(m);
+        } else if (arg == "--click-command") {
+            std::stringstream words(value());
+            for (std::string w; words >> w;) o.clickCommand.push_back(w);
+        } else if (arg == "--portal-shot") {
+            o.portalShot = value();
         } else if (arg == "--wrap") {
             std::stringstream words(value());
             for (std::string w; words >> w;) o.wrap.push_back(w);

@@ -19,12 +19,18 @@ struct Options {
     int startUpRuns = 12;      // per program, after one warm-up run each
     int setUpAttempts = 5;
     double cpuSeconds = 20;    // the tick and idle windows
-    std::set<std::string> only;  // measures to run; empty: all
+    std::set<std::string> only;  // measures to run; empty: all ("wayland" only when named)
+    // The Wayland session's row, run inside a session that bench/wayland_setup.sh starts: the
+    // command that clicks (wl_helper), and bench_portal_shot.
+    std::vector<std::string> clickCommand;
+    std::string portalShot;
     // A command the game is started under (perf record ..., valgrind ...), for profiling only:
     // the CPU and memory figures are then the wrapper's.
     std::vector<std::string> wrap;
 
-    bool wants(const std::string& measure) const { return only.empty() || only.count(measure) > 0; }
+    bool wants(const std::string& measure) const {
+        return only.empty() ? measure != "wayland" : only.count(measure) > 0;
+    }
 };
 
 // Parses argv; prints usage and exits on a malformed line.

@@ -35,6 +35,7 @@ void SetUpTrace::takeAttempt(double clickAt, double until, const std::vector<std
         if (at >= clickAt && at <= until) steps.emplace_back(at - clickAt, name);
     }
     offset_ = consumed;
+    last_.clear();
     if (steps.empty()) return;
     for (const auto& [name, at] : marks) steps.emplace_back(at - clickAt, name);
     std::stable_sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -52,8 +53,29 @@ void SetUpTrace::takeAttempt(double clickAt, double until, const std::vector<std
             place = static_cast<std::size_t>(it - order_.begin()) + 1;
         }
         fromClick_[key].push_back(ms);
+        last_.emplace(key, ms);
     }
     ++attempts_;
+}
+
+bool SetUpTrace::written(const std::string& step) const {
+    std::ifstream in(logPath_, std::ios::binary);
+    if (!in) return false;
+    in.seekg(static_cast<std::streamoff>(offset_));
+    const std::string tail = " " + step;
+    for (std::string line; std::getline(in, line);) {
+        if (in.eof()) break;
+        if (line.rfind("tobarin-trace ", 0) == 0 && line.size() >= tail.size() &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<double> SetUpTrace::lastAttemptStep(const std::string& step) const {
+    const auto it = last_.find(step);
+    if (it == last_.end()) return std::nullopt;
+    return it->second;
 }
 
 std::vector<std::string> SetUpTrace::summary() const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@ public:
     // One line per step, in order: its median time from the click and the median time it took
     // until the next step; empty when the game wrote no trace.
     std::vector<std::string> summary() const;
+    // Whether the log holds a whole line of that step that has not been taken yet.
+    bool written(const std::string& step) const;
+    // When the last attempt taken first reached that step, in ms from its click.
+    std::optional<double> lastAttemptStep(const std::string& step) const;
 
 private:
     std::string logPath_;
@@ -30,6 +35,7 @@ private:
     // Steps by their order in an attempt, as "name" (repeated names get #2, #3).
     std::vector<std::string> order_;
     std::map<std::string, std::vector<double>> fromClick_;
+    std::map<std::string, double> last_;
     int attempts_ = 0;
 };
 

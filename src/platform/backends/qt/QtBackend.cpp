@@ -274,9 +274,11 @@ void QtBackend::showTopLevel(QtWindow& w) {
     }
     // A window that is shown comes to the front and takes the keyboard, as on Windows.
     const bool wasHidden = !w.isVisible();
+    traceStep("window: show");
     w.show();
     if (wasHidden && w.translucent()) settleShownTranslucent(w);
     bringToFront(w);
+    traceStep("window: shown");
 }
 
 void QtBackend::setWindowCaption(HWND window, const std::string& caption) {
@@ -524,8 +526,6 @@ void QtBackend::pressPrintScreen() {
     // that lets go of the last picture is carried out for that.
     if (shotBuffer_ && shotBuffer_.use_count() > 1) carryOutClipboardClear();
     if (!shotBuffer_ || shotBuffer_.use_count() > 1) shotBuffer_ = std::make_shared<Image>();
-    // The portal's capture runs an event loop, in which another program may ask for the clipboard.
-    if (displayIsXWayland()) carryOutClipboardClear();
     traceStep("print screen: capture");
     if (!takeSnapshot(*shotBuffer_)) {
         carryOutClipboardClear();
