@@ -44,7 +44,7 @@ void measureSetUp(const Options& o, Report& report) {
         if (!driver.waitGreeting(15000)) why = "the game did not show its launcher and greeting";
         else {
             stage.watch.pump(500);
-            floorsTaken = measureCaptureFloors(stage.input.display(), kFloorReps, floors, why);
+            floorsTaken = measureCaptureFloors(stage.input.display(), kFloorReps, floors, why, &stage.watch);
             stage.watch.pump(300);
             for (; attempts < o.setUpAttempts; ++attempts) {
                 std::fprintf(stderr, "set-up attempt %d/%d\r", attempts + 1, o.setUpAttempts);
@@ -67,15 +67,19 @@ void measureSetUp(const Options& o, Report& report) {
             std::fputs("\n", stderr);
         }
     }
-    // Without floors there is no ratio; without the screen drawn there is no figure.
+    // Without floors there is no ratio; without the screen drawn there is no figure. The map and
+    // put count as the game's do: sent in one flush, until the watch has seen the screen drawn.
     std::optional<double> floor;
-    if (auto shm = median(floors.shmMs), map = median(floors.mapMs); shm && map) floor = *shm + *map;
+    if (auto shm = median(floors.shmMs), map = median(floors.watchedMapMs); shm && map) floor = *shm + *map;
     report.add({"attempt set-up: click to full-screen snapshot on screen (median of " + std::to_string(drawn.size()) + ")",
                 median(drawn), floor, "ms", Goal::RatioAtMost, 1.5});
     report.add({"  game: click to full-screen window mapped", median(mapped), std::nullopt, "ms", Goal::Reference, 0});
     report.add({"  floor: XShmGetImage " + screenSize(o), median(floors.shmMs), std::nullopt, "ms", Goal::Reference, 0});
     report.add({"  floor: XGetImage " + screenSize(o), median(floors.getImageMs), std::nullopt, "ms", Goal::Reference, 0});
-    report.add({"  floor: map a full-screen window + XShmPutImage", median(floors.mapMs), std::nullopt, "ms", Goal::Reference, 0});
+    report.add({"  floor: map a full-screen window + XShmPutImage, until the watch saw it drawn",
+                median(floors.watchedMapMs), std::nullopt, "ms", Goal::Reference, 0});
+    report.add({"  floor: the same, timed by its own requests (MapNotify, then the put, XSync)", median(floors.mapMs),
+                std::nullopt, "ms", Goal::Reference, 0});
     if (!why.empty() && (drawn.size() < static_cast<std::size_t>(o.setUpAttempts) || !floorsTaken))
         report.note("set-up: " + std::string(drawn.empty() ? "n/a: " : "") + why);
     if (!drawn.empty()) {
