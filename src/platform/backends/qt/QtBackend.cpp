@@ -522,10 +522,16 @@ void QtBackend::pressPrintScreen() {
     printed_.reset();
     printedDevice_.reset();
     // The last picture's memory is taken again when nobody holds it any more (the game clears the
-    // clipboard first): 8 MB at 1920x1080 that need not be faulted in afresh. A clear still due
-    // that lets go of the last picture is carried out for that.
-    if (shotBuffer_ && shotBuffer_.use_count() > 1) carryOutClipboardClear();
-    if (!shotBuffer_ || shotBuffer_.use_count() > 1) shotBuffer_ = std::make_shared<Image>();
+    // clipboard first): 8 MB at 1920x1080 that need not be faulted in afresh. While a clear is due,
+    // the clipboard's hold on it does not count: nothing reads the clipboard before the new picture
+    // replaces it or the clear is carried out, both within this call. (Not with the portal, whose
+    // picture comes in memory of its own.)
+    const bool clipboardLetsGo = clipboardClearDue_ && clipboardHoldsShot_ && *clipboardHoldsShot_ &&
+                                 !displayIsXWayland();
+    if (!shotBuffer_ || shotBuffer_.use_count() > (clipboardLetsGo ? 2 : 1)) {
+        carryOutClipboardClear();
+        shotBuffer_ = std::make_shared<Image>();
+    }
     traceStep("print screen: capture");
     if (!takeSnapshot(*shotBuffer_)) {
         carryOutClipboardClear();
@@ -535,10 +541,16 @@ void QtBackend::pressPrintScreen() {
     const std::shared_ptr<Image>& shot = shotBuffer_;
     // The clipboard's image shares the captured pixels: no copy, no conversion, until another
     // program asks for them.
-    auto* keep = new Picture(shot);
+    struct ClipboardShot {
+        Picture picture;
+        std::shared_ptr<bool> held;
+        ~ClipboardShot() { *held = false; }
+    };
+    clipboardHoldsShot_ = std::make_shared<bool>(true);
+    auto* keep = new ClipboardShot{shot, clipboardHoldsShot_};
     const QImage image(reinterpret_cast<const uchar*>(shot->pixels.data()), shot->width, shot->height,
                        static_cast<qsizetype>(shot->width) * 4, QImage::Format_RGB32,
-                       [](void* p) { delete static_cast<Picture*>(p); }, keep);
+                       [](void* p) { delete static_cast<ClipboardShot*>(p); }, keep);
     // Taking the selection for the picture also does what a clear still due would do.
     clipboardClearDue_ = false;
     QGuiApplication::clipboard()->setImage(image);

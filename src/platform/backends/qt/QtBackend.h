@@ -168,6 +168,8 @@ private:
     unsigned printedAtChange_ = 0;
     // A clear of the clipboard the game asked for and Qt has not been told of yet.
     bool clipboardClearDue_ = false;
+    // Whether the clipboard's image of the last picture still exists (Qt may drop it any time).
+    std::shared_ptr<bool> clipboardHoldsShot_;
     std::string captureError_;
     int xwayland_ = -1;  // unknown until first asked
     bool composited_ = false;  // when the shapes were last applied
