@@ -10,7 +10,7 @@
 #                                    release tag, v*), built in a folder of its own in the same run
 #
 # TOBARIN_BENCH_BUILD overrides the build folder, TOBARIN_BENCH_JOBS the build's -j (default 6),
-# TOBARIN_BENCH_KIT_RUNS how often each kit build runs (default 5), TOBARIN_BENCH_CPUS a taskset
+# TOBARIN_BENCH_KIT_RUNS the kit's rounds (default 9), TOBARIN_BENCH_CPUS a taskset
 # list every measured program is pinned to. Nothing here is a test: a target that is missed
 # shows as "no" in the table, and the script still ends with 0 unless the benchmarks cannot build.
 set -euo pipefail
@@ -101,23 +101,34 @@ else
   fi
 fi
 
-run_kit() {  # run_kit <bench_kit> <json>
-  ${pin[@]+"${pin[@]}"} "$1" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_min_time=0.2 --benchmark_out="$2" --benchmark_out_format=json >>"$out/kit.txt" 2>&1 || true
+run_kit() {  # run_kit <bench_kit> <benchmark> <json>
+  ${pin[@]+"${pin[@]}"} "$1" --benchmark_filter="^$2\$" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_min_time=0.1 --benchmark_out="$3" \
+    --benchmark_out_format=json >>"$out/kit.txt" 2>&1 || true
 }
+# The machine's speed changes by up to a factor of two from one second to the next while others
+# build: each benchmark runs in the two builds right after each other, round after round, and each
+# round swaps which build goes first, so that both meet the same states alike.
 echo "== kit micro-benchmarks (bench_kit), this tree and the earlier build in turn" >&2
 rm -f "$out"/kit-*.json "$out/kit.txt"
-for i in $(seq "${TOBARIN_BENCH_KIT_RUNS:-5}"); do
-  # Each round swaps which build goes first, so that a drift of the machine falls on both alike.
-  if [ $((i % 2)) = 1 ] || [ -z "$base_kit" ]; then
-    run_kit "$out/bench_kit" "$out/kit-$i.json"
-    [ -z "$base_kit" ] || run_kit "$base_kit" "$out/kit-base-$i.json"
-  else
-    run_kit "$base_kit" "$out/kit-base-$i.json"
-    run_kit "$out/bench_kit" "$out/kit-$i.json"
-  fi
-  kit_args+=(--kit-json "$out/kit-$i.json")
-  [ -z "$base_kit" ] || kit_args+=(--kit-base-json "$out/kit-base-$i.json")
+mapfile -t benchmarks < <("$out/bench_kit" --benchmark_list_tests 2>/dev/null)
+for round in $(seq "${TOBARIN_BENCH_KIT_RUNS:-9}"); do
+  n=0
+  for benchmark in "${benchmarks[@]}"; do
+    n=$((n + 1))
+    now="$out/kit-$round-$n.json" before="$out/kit-base-$round-$n.json"
+    if [ -z "$base_kit" ]; then
+      run_kit "$out/bench_kit" "$benchmark" "$now"
+    elif [ $((round % 2)) = 1 ]; then
+      run_kit "$out/bench_kit" "$benchmark" "$now"
+      run_kit "$base_kit" "$benchmark" "$before"
+    else
+      run_kit "$base_kit" "$benchmark" "$before"
+      run_kit "$out/bench_kit" "$benchmark" "$now"
+    fi
+    kit_args+=(--kit-json "$now")
+    [ -z "$base_kit" ] || kit_args+=(--kit-base-json "$before")
+  done
 done
 
 echo "== the game against its floors (bench_harness)" >&2

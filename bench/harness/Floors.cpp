@@ -61,7 +61,8 @@ std::optional<double> mapAndPut(Display* dpy, XImage* picture) {
 // Map and put in one flush; milliseconds until the watch has seen the screen drawn, or nothing.
 std::optional<double> watchedMapAndPut(Display* dpy, XImage* picture, WindowWatch& watch) {
     const int screen = DefaultScreen(dpy);
-    const unsigned w = static_cast<unsigned>(DisplayWidth(dpy, screen)), h = static_cast<unsigned>(DisplayHeight(dpy, screen));
+    const auto w = static_cast<unsigned>(DisplayWidth(dpy, screen));
+    const auto h = static_cast<unsigned>(DisplayHeight(dpy, screen));
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.background_pixmap = None;

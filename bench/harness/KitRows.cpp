@@ -1,9 +1,10 @@
 // The kit's micro-figures against a build of an earlier commit, taken in the same run: bench/run.sh
-// runs this tree's bench_kit and the earlier one's in turn, several times, each writing Google
-// Benchmark's JSON. A row's figure is the median over this tree's runs of each run's median, its
-// floor the same for the earlier build; a benchmark the earlier build lacks is shown without one.
+// runs this tree's bench_kit and the earlier one's back to back, in several rounds, each writing
+// Google Benchmark's JSON. A row holds each build's fastest round; a benchmark the earlier build
+// lacks is shown without a floor.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -28,31 +29,20 @@ double toNs(double value, const std::string& unit) {
     return value;
 }
 
-struct KitRuns {
-    std::vector<std::string> order;                     // benchmarks in the order of the first run
-    std::map<std::string, std::vector<double>> medians;  // one median (CPU ns) per run
-    int runs = 0;
-};
-
-// Reads each file's medians; a file that is missing or not bench_kit's JSON is named in a note.
-KitRuns readRuns(const std::vector<std::string>& files, const std::string& side, Report& report) {
-    KitRuns out;
-    for (const std::string& path : files) {
-        std::ifstream file(path);
-        const nlohmann::json run = file ? nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false)
-                                        : nlohmann::json(nlohmann::json::value_t::discarded);
-        if (run.is_discarded() || !run.contains("benchmarks")) {
-            report.note("kit: " + side + ": " + path + " is not bench_kit's JSON output; left out");
-            continue;
-        }
-        for (const auto& b : run["benchmarks"]) {
-            if (b.value("run_type", "") != "aggregate" || b.value("aggregate_name", "") != "median") continue;
-            const std::string name = b.value("run_name", "");
-            if (!out.medians.count(name)) out.order.push_back(name);
-            out.medians[name].push_back(toNs(b.value("cpu_time", 0.0), b.value("time_unit", "ns")));
-        }
-        ++out.runs;
+// One bench_kit run: each benchmark's median (CPU ns) in the order the run gave them; empty when
+// the file is missing or not bench_kit's JSON (named in a note).
+std::vector<std::pair<std::string, double>> readRun(const std::string& path, const std::string& side, Report& report) {
+    std::vector<std::pair<std::string, double>> out;
+    std::ifstream file(path);
+    const nlohmann::json run = file ? nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false)
+                                    : nlohmann::json(nlohmann::json::value_t::discarded);
+    if (run.is_discarded() || !run.contains("benchmarks")) {
+        report.note("kit: " + side + ": " + path + " is not bench_kit's JSON output; left out");
+        return out;
     }
+    for (const auto& b : run["benchmarks"])
+        if (b.value("run_type", "") == "aggregate" && b.value("aggregate_name", "") == "median")
+            out.emplace_back(b.value("run_name", ""), toNs(b.value("cpu_time", 0.0), b.value("time_unit", "ns")));
     return out;
 }
 
@@ -71,36 +61,56 @@ std::string machineKey() {
 
 void addKitRows(const Options& o, Report& report) {
     if (o.kitJson.empty()) return;
-    const KitRuns now = readRuns(o.kitJson, "this tree", report);
-    const KitRuns before = readRuns(o.kitBaseJson, "the earlier build", report);
-    if (now.order.empty()) {
+    // Round i ran this tree's kit and the earlier build's back to back: a pair seen under the same
+    // state of the machine, which on a shared machine changes by a factor of two between rounds.
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<std::pair<double, double>>> pairs;  // (this tree, earlier build)
+    std::map<std::string, std::vector<double>> alone;
+    for (std::size_t i = 0; i < o.kitJson.size(); ++i) {
+        const auto now = readRun(o.kitJson[i], "this tree", report);
+        std::map<std::string, double> before;
+        if (i < o.kitBaseJson.size())
+            for (const auto& [name, ns] : readRun(o.kitBaseJson[i], "the earlier build", report)) before[name] = ns;
+        for (const auto& [name, ns] : now) {
+            if (!alone.count(name)) order.push_back(name);
+            alone[name].push_back(ns);
+            if (before.count(name)) pairs[name].emplace_back(ns, before[name]);
+        }
+    }
+    if (order.empty()) {
         report.note("kit: n/a: bench_kit reported no medians");
         return;
     }
-    for (const std::string& name : now.order) {
-        std::optional<double> floor;
-        if (auto it = before.medians.find(name); it != before.medians.end()) floor = median(it->second);
-        report.add({"kit: " + name, median(now.medians.at(name)), floor, "ns",
-                    floor ? Goal::RatioAtMost : Goal::Reference, kRegressionLimit});
-        const auto [lo, hi] = std::minmax_element(now.medians.at(name).begin(), now.medians.at(name).end());
-        char buf[256];
-        std::snprintf(buf, sizeof buf, "kit: %s: this tree %.1f-%.1f ns", name.c_str(), *lo, *hi);
-        std::string line = buf;
-        if (floor) {
-            const auto& b = before.medians.at(name);
-            const auto [blo, bhi] = std::minmax_element(b.begin(), b.end());
-            std::snprintf(buf, sizeof buf, ", the earlier build %.1f-%.1f ns", *blo, *bhi);
-            line += buf;
+    for (const std::string& name : order) {
+        auto& p = pairs[name];
+        if (p.empty()) {
+            report.add({"kit: " + name, median(alone[name]), std::nullopt, "ns", Goal::Reference, kRegressionLimit});
+            continue;
         }
-        report.note(line + " (medians of single runs)");
+        // Other work on the machine only ever slows a run down, by up to a factor of two even
+        // between two runs a second apart: each build's fastest round is the one least disturbed.
+        double fastNow = p.front().first, fastBefore = p.front().second;
+        for (const auto& [a, b] : p) {
+            fastNow = std::min(fastNow, a);
+            fastBefore = std::min(fastBefore, b);
+        }
+        report.add({"kit: " + name, fastNow, fastBefore, "ns", Goal::RatioAtMost, kRegressionLimit});
+        std::sort(p.begin(), p.end(),
+                  [](const auto& a, const auto& b) { return a.first / a.second < b.first / b.second; });
+        const auto [lo, hi] = std::minmax_element(alone[name].begin(), alone[name].end());
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "kit: %s: this tree %.1f-%.1f ns over %zu runs; ratio per round %.2fx-%.2fx",
+                      name.c_str(), *lo, *hi, alone[name].size(), p.front().first / p.front().second,
+                      p.back().first / p.back().second);
+        report.note(buf);
     }
-    if (before.runs == 0)
+    if (pairs.empty() || pairs.begin()->second.empty())
         report.note("kit: no earlier build to compare with (" +
                     (o.kitBaseName.empty() ? std::string("none given") : o.kitBaseName) + "): shown without a floor");
     else
-        report.note("kit: the floor of a kit row is the same benchmark built from " + o.kitBaseName + ", " +
-                    std::to_string(before.runs) + " runs alternating with this tree's " + std::to_string(now.runs) +
-                    " in this run");
+        report.note("kit: the floor of a kit row is the same benchmark built from " + o.kitBaseName +
+                    ", run right before or after this tree's, benchmark by benchmark, in each of " +
+                    std::to_string(pairs.begin()->second.size()) + " rounds; each row shows each build's fastest round (the median of 3 repetitions)");
 }
 
 }  // namespace tobarin::bench

@@ -134,7 +134,8 @@ void measureWaylandSetUp(const Options& o, Report& report) {
     }
     report.add({"Wayland set-up: press read to game screen painted (median of " + std::to_string(painted.size()) + ")",
                 median(painted), median(portal), "ms", Goal::RatioAtMost, kLimit});
-    report.add({"  game: press read to full-screen window mapped", median(mapped), std::nullopt, "ms", Goal::Reference, 0});
+    report.add({"  game: press read to full-screen window mapped", median(mapped), std::nullopt, "ms", Goal::Reference,
+                0});
     report.add({"  floor: the portal's Screenshot call (bench_portal_shot)", median(portal), std::nullopt, "ms",
                 Goal::Reference, 0});
     report.add({"  the portal's picture read from its file (QImage), after the call", median(load), std::nullopt, "ms",
