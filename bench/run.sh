@@ -2,7 +2,7 @@
 # Builds the game and the benchmarks (Release, in build-bench/), runs the kit's micro-benchmarks
 # and the harness on fresh Xvfb servers, and prints the table of figures, floors and ratios.
 #
-#   bench/run.sh                     everything, about five minutes after the builds; the set-up and
+#   bench/run.sh                     everything, about seven minutes in all; the set-up and
 #                                    the memory also on a 3840x2160 screen, and the set-up in a
 #                                    Wayland session (bench/wayland_setup.sh)
 #   bench/run.sh --only startup,tick any harness options after the script's name are passed on
