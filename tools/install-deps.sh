@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libx11-dev libxfixes-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation fonts-noto-cjk x11-xserver-utils
-  desktop-file-utils appstream groff-base dpkg-dev
+  desktop-file-utils appstream groff-base dpkg-dev lintian
   clang libclang-rt-14-dev
   nlohmann-json3-dev
   libxdamage-dev
