@@ -15,12 +15,16 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_windows_icon.py ${PROJECT_SOURCE_DIR}/tools/make_pictures.py
   COMMENT "Drawing the program's icon"
   VERBATIM)
+# One target makes the icon; the program and the installer wait for it (a command output named
+# by two targets would be made twice at once).
+add_custom_target(tobarin_icon DEPENDS ${TOBARIN_ICON})
 set(TOBARIN_MANIFEST ${CMAKE_BINARY_DIR}/tobarin.manifest)
 configure_file(${PROJECT_SOURCE_DIR}/assets/windows/tobarin.manifest ${TOBARIN_MANIFEST} @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/assets/windows/tobarin.rc.in ${CMAKE_BINARY_DIR}/tobarin.rc @ONLY)
 set_property(SOURCE ${CMAKE_BINARY_DIR}/tobarin.rc APPEND PROPERTY OBJECT_DEPENDS ${TOBARIN_MANIFEST} ${TOBARIN_ICON})
 
-add_executable(tobarin WIN32 src/main.cpp ${TOBARIN_WIN32_ENTRY} ${CMAKE_BINARY_DIR}/tobarin.rc ${TOBARIN_ICON})
+add_executable(tobarin WIN32 src/main.cpp ${TOBARIN_WIN32_ENTRY} ${CMAKE_BINARY_DIR}/tobarin.rc)
+add_dependencies(tobarin tobarin_icon)
 # main.cpp stays the same file on every system; here its main is what wWinMain calls.
 set_property(SOURCE src/main.cpp APPEND PROPERTY COMPILE_DEFINITIONS main=tobarinMain)
 target_compile_definitions(tobarin PRIVATE TOBARIN_VERSION="${PROJECT_VERSION}")
@@ -65,10 +69,17 @@ add_custom_command(
   OUTPUT ${TOBARIN_MSI}
   COMMAND ${TOBARIN_WIXL} --arch x64 -o ${TOBARIN_MSI} tobarin.wxs
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  DEPENDS tobarin ${CMAKE_BINARY_DIR}/tobarin.wxs ${TOBARIN_ICON} ${TOBARIN_RELEASE_DIR}/README.txt
-          ${TOBARIN_RELEASE_DIR}/LICENSE.txt
+  DEPENDS tobarin ${CMAKE_BINARY_DIR}/tobarin.wxs ${TOBARIN_RELEASE_DIR}/README.txt ${TOBARIN_RELEASE_DIR}/LICENSE.txt
   COMMENT "Building ${TOBARIN_RELEASE_NAME}-x64.msi"
   VERBATIM)
 add_custom_target(tobarin_msi ALL DEPENDS ${TOBARIN_MSI})
+# The program and both release files, in one goal (make builds goals given side by side at once).
+add_custom_target(tobarin_release DEPENDS tobarin_zip tobarin_msi)
 
 add_subdirectory(tests/win32)
+
+# The release files as they leave the build (the installed game is tested under Wine).
+add_test(NAME release.windows_files
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_windows_release.sh ${CMAKE_BINARY_DIR}
+                 ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR})
+set_tests_properties(release.windows_files PROPERTIES LABELS release TIMEOUT 60)

@@ -11,7 +11,7 @@ version=$(sed -n 's/^project(tobarin VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tobarin tobarin_zip tobarin_msi "$@" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tobarin_release "$@" >/dev/null
 echo "$build/tobarin-$version-x64.msi"
 echo "$build/tobarin-$version-windows-x64.zip"
 echo "$build/tobarin.exe.debug"
