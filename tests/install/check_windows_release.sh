@@ -23,10 +23,11 @@ done
 # beside it with that file's CRC, and the debug file holds the debug information.
 sections() { "$objdump" -h "$1" | awk '$1 ~ /^[0-9]+$/ {print $2}'; }
 exe_sections=$(sections "$exe")
-if grep -q '^\.debug_' <<<"$exe_sections"; then fail "tobarin.exe has debug sections: $(echo $exe_sections)"; fi
+if grep -q '^\.debug_' <<<"$exe_sections"; then fail "tobarin.exe has debug sections: ${exe_sections//$'\n'/ }"; fi
 [ "$("$objdump" -t "$exe" | grep -c '^\[')" -eq 0 ] || fail "tobarin.exe has a symbol table"
 grep -q '^\.debug_info$' <(sections "$debug") || fail "tobarin.exe.debug has no .debug_info"
-"$objcopy" --dump-section .gnu_debuglink="$work/debuglink" "$exe" 2>/dev/null || : >"$work/debuglink"
+# (objcopy writes its output beside the input: given no output file, it would rewrite the program.)
+"$objcopy" --dump-section .gnu_debuglink="$work/debuglink" "$exe" "$work/copy.exe" 2>/dev/null || : >"$work/debuglink"
 python3 - "$work/debuglink" "$debug" <<'EOF' || fail "the debug link does not name tobarin.exe.debug with its CRC"
 import struct, sys, zlib
 link = open(sys.argv[1], "rb").read()
