@@ -18,6 +18,8 @@ packages=(
   libwayland-dev wayland-protocols
   # the Windows program, cross-built and tested under Wine
   g++-mingw-w64-x86-64 wine wine64 fonts-wine googletest
+  # its release files: the installer (wixl) and the tools that look into it (msitools)
+  wixl msitools
 )
 
 missing=()
