@@ -11,7 +11,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TOBARIN_ICON ${CMAKE_BINARY_DIR}/tobarin.ico)
 add_custom_command(
   OUTPUT ${TOBARIN_ICON}
-  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/make_windows_icon.py ${TOBARIN_ICON}
+  COMMAND Python3::Interpreter -B ${PROJECT_SOURCE_DIR}/tools/make_windows_icon.py ${TOBARIN_ICON}
   DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_windows_icon.py ${PROJECT_SOURCE_DIR}/tools/make_pictures.py
   COMMENT "Drawing the program's icon"
   VERBATIM)
