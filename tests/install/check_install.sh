@@ -50,7 +50,8 @@ esac
 
 # Exactly these files, nothing else.
 expected=$(printf '%s\n' games/tobarin "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-  share/doc/tobarin/copyright share/doc/tobarin/changelog.gz share/man/man6/tobarin.6.gz "share/icons/hicolor/32x32/apps/$id.png" "share/icons/hicolor/64x64/apps/$id.png" \
+  share/doc/tobarin/copyright share/doc/tobarin/changelog.gz share/man/man6/tobarin.6.gz \
+  "share/icons/hicolor/32x32/apps/$id.png" "share/icons/hicolor/64x64/apps/$id.png" \
   "share/icons/hicolor/128x128/apps/$id.png" | sort)
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"

@@ -329,7 +329,8 @@ void playOneHitAndLeave(InstalledGame& game) {
     click(insideShape(box));
     const HWND question = game.waitForWindow(L"", L"#32770");
     ASSERT_TRUE(question) << "no question after the strike";
-    PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(question, IDNO)));
+    const HWND no = GetDlgItem(question, IDNO);
+    PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), reinterpret_cast<LPARAM>(no));
     EXPECT_EQ(game.waitForExit(), std::optional<DWORD>(0));
 }
 
@@ -348,7 +349,8 @@ protected:
         installFolder_ = knownFolder(CSIDL_PROGRAM_FILES) / L"Tobarin";
         // A package for every user puts its shortcut in the common Start menu on Windows; Wine's
         // installer puts it in the installing user's.
-        shortcuts_ = {knownFolder(CSIDL_COMMON_PROGRAMS) / L"Tobarin.lnk", knownFolder(CSIDL_PROGRAMS) / L"Tobarin.lnk"};
+        shortcuts_ = {knownFolder(CSIDL_COMMON_PROGRAMS) / L"Tobarin.lnk",
+                      knownFolder(CSIDL_PROGRAMS) / L"Tobarin.lnk"};
         ASSERT_TRUE(fs::exists(msi_)) << msi_;
         ASSERT_FALSE(uninstallEntry(L"Tobarin")) << "Tobarin is installed already";
     }
