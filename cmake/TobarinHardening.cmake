@@ -16,6 +16,8 @@ function(tobarin_hardening_flags kind out)
   set(${out} ${flags+all} PARENT_SCOPE)
 endfunction()
 
+# TOBARIN_HARDENED tells the checks of the package whether this build has the flags.
+set(TOBARIN_HARDENED OFF)
 string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
 if(TOBARIN_HARDENING AND NOT WIN32 AND NOT TOBARIN_SANITIZE AND NOT TOBARIN_FUZZ
    AND build_type MATCHES "^(RELEASE|RELWITHDEBINFO|MINSIZEREL)$")
@@ -26,6 +28,7 @@ if(TOBARIN_HARDENING AND NOT WIN32 AND NOT TOBARIN_SANITIZE AND NOT TOBARIN_FUZZ
     tobarin_hardening_flags(LDFLAGS ld_flags)
     add_compile_options(${cpp_flags} ${cxx_flags})
     add_link_options(${ld_flags})
+    set(TOBARIN_HARDENED ON)
     message(STATUS "Hardening flags: ${cpp_flags} ${cxx_flags} ${ld_flags}")
   else()
     message(STATUS "Hardening flags: none (no dpkg-buildflags)")

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Checks what the game installs.
-#   check_install.sh prefix BUILD VERSION APP_ID   cmake --install into a temporary prefix
-#   check_install.sh deb    BUILD VERSION APP_ID   the .deb cpack builds, unpacked, and lintian on it
+#   check_install.sh prefix BUILD VERSION APP_ID [hardened|plain]   cmake --install into a temporary prefix
+#   check_install.sh deb    BUILD VERSION APP_ID [hardened|plain]   the .deb cpack builds, unpacked, and
+#                                                                   lintian on it
+# hardened: the build has Debian's hardening flags (not so with the sanitizers), which lintian checks.
 # Every tool it uses is one tools/install-deps.sh installs: a missing one is a failure.
 set -uo pipefail
-mode=$1 build=$2 version=$3 id=$4
+mode=$1 build=$2 version=$3 id=$4 flags=${5:-hardened}
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 need() { command -v "$1" >/dev/null || { echo "FAIL: $1 is not installed (tools/install-deps.sh)"; exit 1; }; }
@@ -38,9 +40,13 @@ case $mode in
     maintainer=$(dpkg-deb -f "$deb" Maintainer)
     [[ "$maintainer" =~ ^[^\<]+\ \<[^@]+@[^@.]+\.[^@]+\>$ && "$maintainer" != *localhost* ]] ||
       fail "maintainer '$maintainer' is no real address"
-    # Debian's own checker at its default level (errors and warnings): not a word.
-    lintian_out=$(lintian "$deb" 2>&1 | grep -v '^running with root privileges')
-    [ -z "$lintian_out" ] || fail "lintian:"$'\n'"$lintian_out"
+    # Debian's own checker: not a word at its default level (errors and warnings), and in a
+    # hardened build none of its notes of a missing hardening flag (relro, bindnow, PIE, fortify).
+    lintian_out=$(lintian --display-info "$deb" 2>&1 | grep -v '^running with root privileges')
+    complaint='^[EW]: '
+    [ "$flags" != hardened ] || complaint+='|^I: [^ ]+ hardening-'
+    complaints=$(grep -E "$complaint" <<<"$lintian_out")
+    [ -z "$complaints" ] || fail "lintian:"$'\n'"$complaints"
     dpkg-deb -x "$deb" "$work/unpacked"
     root=$work/unpacked/usr prefix=/usr
     [ -z "$(find "$work/unpacked" -mindepth 1 -maxdepth 1 ! -name usr)" ] || fail "files outside /usr"
