@@ -105,7 +105,7 @@ void keepOnScreen(QWidget& window, bool closeButton) {
 }
 
 int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen,
-                  const OnScreen& onScreen) {
+                  const OnScreen& onScreen, const std::function<void(QWidget&)>& created) {
     const bool question = style == vbYesNo;
     GameMessageBox box(question, screen);
     // No minimise or maximise buttons; a question has no close button either.
@@ -128,6 +128,7 @@ int runMessageBox(const std::string& text, const std::string& title, int style, 
         box.setEscapeButton(ok);
     }
     box.winId();  // its QWindow exists from here on, so its exposure can be watched
+    if (created) created(box);
     keepOnScreen(box, !question);
     ExposeWatcher watcher(box, onScreen);
     box.windowHandle()->installEventFilter(&watcher);

@@ -19,8 +19,9 @@ using OnScreen = std::function<void(QWidget&)>;
 // default; a question has no cancel, so Escape and the window's close do nothing and the box has
 // no close button), "OK" otherwise. It opens centred on `screen`, the area the game's screen covers,
 // and cannot be minimised. Answers vbYes, vbNo or vbOK.
+// created, when given, is called once the box's native window exists, before it is shown.
 int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen,
-                  const OnScreen& onScreen);
+                  const OnScreen& onScreen, const std::function<void(QWidget&)>& created = {});
 
 // Makes a modal window of the game one that cannot be lost: no minimise or maximise button on its
 // title bar (a close button only when asked), and a window manager that minimises it anyway
