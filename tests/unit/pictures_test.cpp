@@ -13,15 +13,10 @@
 #include <vector>
 
 #include "Assets.h"
+#include "PrintRegion.h"
 #include "platform/base/Image.h"
 #include "platform/base/Region.h"
 #include "rgn/mod_RGN_Data.h"
-
-namespace tobarin {
-void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
-}  // namespace tobarin
 
 namespace {
 

@@ -9,17 +9,9 @@
 #include <random>
 #include <vector>
 
+#include "PrintRegion.h"
+
 namespace tobarin {
-
-void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
-}
-
-void PrintTo(const Region& region, std::ostream* os) {
-    *os << "Region{";
-    for (const Rect& r : region.rects()) PrintTo(r, os);
-    *os << "}";
-}
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "GameSession.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <sstream>
 
@@ -10,12 +8,6 @@
 namespace tobarin::e2e {
 
 namespace {
-
-std::filesystem::path makeTemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tobarin-game-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
-}
 
 // A pixel differs from the bare root when anything has been drawn there.
 bool hasSeveralColours(const Screenshot& shot) {
@@ -47,28 +39,13 @@ GameSession::GameSession(int width, int height) : server_(width, height) {
         unavailable_ = "cannot connect to the private X server " + server_.display();
         return;
     }
-    folder_ = makeTemporaryFolder();
-    if (folder_.empty()) {
-        unavailable_ = "cannot make a temporary folder";
-        return;
-    }
-    executable_ = folder_ / "tobarin";
-    std::error_code error;
-    std::filesystem::copy_file(TOBARIN_EXE, executable_, error);
-    if (!error) std::filesystem::permissions(executable_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
-    if (error) unavailable_ = std::string("cannot copy ") + TOBARIN_EXE + ": " + error.message();
-    // Qt wants a private runtime folder; one inside the session's folder keeps the child quiet.
-    std::filesystem::create_directory(folder_ / "run", error);
-    chmod((folder_ / "run").c_str(), 0700);
+    std::string why;
+    if (!copy_.create(TOBARIN_EXE, "tobarin-game-", why)) unavailable_ = why;
 }
 
 GameSession::~GameSession() {
     game_.reset();  // the game goes before the server it draws on
     x_.reset();
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
 }
 
 std::optional<std::string> GameSession::settingsBytes() const {
@@ -90,13 +67,11 @@ void GameSession::killServer() {
 
 ::testing::AssertionResult GameSession::start() {
     game_.reset();
-    std::map<std::string, std::string> variables = environment;
-    variables["DISPLAY"] = server_.display();
-    variables["QT_QPA_PLATFORM"] = "xcb";
-    variables["XDG_RUNTIME_DIR"] = (folder_ / "run").string();
-    game_ = std::make_unique<ChildProcess>(executable_.string(), std::vector<std::string>{}, variables,
-                                           std::vector<std::string>{"WAYLAND_DISPLAY", "XAUTHORITY"});
-    if (!game_->started()) return ::testing::AssertionFailure() << "cannot start " << executable_;
+    std::map<std::string, std::string> variables = copy_.environment(server_.display());
+    for (const auto& [name, value] : environment) variables[name] = value;
+    game_ = std::make_unique<ChildProcess>(copy_.executable().string(), std::vector<std::string>{}, variables,
+                                           ProgramCopy::unsetVariables());
+    if (!game_->started()) return ::testing::AssertionFailure() << "cannot start " << copy_.executable();
     const WindowId launcher = waitForWindow(kLauncherName);
     const WindowId balloon = waitForWindow(kBalloonName);
     if (!launcher || !balloon)

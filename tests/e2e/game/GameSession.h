@@ -58,8 +58,8 @@ public:
     int height() const { return server_.height(); }
 
     // The folder holding the copied executable, and the settings file beside it.
-    const std::filesystem::path& folder() const { return folder_; }
-    std::filesystem::path settingsPath() const { return folder_ / "tobarin.ini"; }
+    const std::filesystem::path& folder() const { return copy_.folder(); }
+    std::filesystem::path settingsPath() const { return folder() / "tobarin.ini"; }
     // The file's bytes; nullopt when there is no such file.
     std::optional<std::string> settingsBytes() const;
     void writeSettings(const std::string& bytes) const;
@@ -111,8 +111,7 @@ public:
 private:
     XvfbServer server_;
     std::unique_ptr<XClient> x_;
-    std::filesystem::path folder_;
-    std::filesystem::path executable_;
+    ProgramCopy copy_;
     std::unique_ptr<ChildProcess> game_;
     std::string unavailable_;
 };

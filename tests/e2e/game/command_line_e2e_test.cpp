@@ -2,6 +2,8 @@
 // stdout and end with status 0; anything else prints the usage on stderr and ends with status 2.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ChildProcess.h"
 
 using tobarin::xharness::ChildProcess;
@@ -15,6 +17,8 @@ struct CommandLineCase {
     const char* stdoutStart;  // what each stream begins with
     const char* stderrStart;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 

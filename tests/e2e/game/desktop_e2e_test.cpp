@@ -180,6 +180,8 @@ struct ScaleCase {
     int dpi, scale;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
 class ScaledDesktop : public GameTest, public ::testing::WithParamInterface<ScaleCase> {};
 
 Region scaled(const Region& region, int s) {
@@ -265,6 +267,8 @@ struct FontCase {
     const char* name;
     const char* fontDirectory;  // the only fonts the game finds; empty: the system's fonts
 };
+
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
 
 class JapaneseFont : public GameTest, public ::testing::WithParamInterface<FontCase> {};
 

@@ -20,6 +20,8 @@ struct WorkAreaCase {
     int launcherBottom;                      // the row just below the ring
 };
 
+void PrintTo(const WorkAreaCase& c, std::ostream* os) { *os << c.name; }
+
 // The launcher stands on the work area's height, which is its bottom when the work area starts at
 // the top of the screen and one top panel higher when it does not.
 const WorkAreaCase kWorkAreas[] = {
