@@ -8,7 +8,7 @@ seconds=${1:-60}
 
 build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTOBARIN_FUZZ=ON -DTOBARIN_DESKTOP=OFF >/dev/null
+  -DTOBARIN_FUZZ=ON -DTOBARIN_DESKTOP=OFF -DTOBARIN_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target profile_fuzz
 
 corpus="$build/corpus/profile"

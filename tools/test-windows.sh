@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${TOBARIN_WINDOWS_BUILD:-$root/build-windows}"
 export TOBARIN_WINDOWS_BUILD="$build"
 
+# Warnings are errors in the test runs; the cache keeps the setting through build-windows.sh.
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTOBARIN_WERROR=ON >/dev/null
 exe=$("$root/tools/build-windows.sh" | tail -n 1)
 cmake --build "$build" -j"$(nproc)"
 echo "Windows program: $exe"
@@ -45,6 +47,12 @@ reg="Z:$root/tests/win32/prefix.reg"
 # seconds: a quiet process keeps it for the whole run.
 "$wine64" cmd /c "ping -n 100000 127.0.0.1 >nul" </dev/null >/dev/null 2>&1 &
 
-# Under load Wine now and then fails to start a process at all (the case ends in no time with no
-# output); such a case gets one more run. A real fault fails both runs.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 120 --repeat until-pass:2 "$@"
+# Under load Wine now and then fails to start a process at all: the case ends with none of
+# GoogleTest's output. Only such cases get one more run; a case that ran and failed fails the leg.
+results="$work/results.xml"
+if ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 120 --output-junit "$results" "$@"; then
+  exit 0
+fi
+unstarted=$(python3 "$root/tools/unstarted-cases.py" "$results") || exit 1
+echo "Wine did not start these cases; one more run: $unstarted"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 120 -R "$unstarted"

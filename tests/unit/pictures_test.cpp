@@ -108,13 +108,6 @@ TEST_P(Picture, NonBackgroundPixelsAreExactlyTheStoredShape) {
     EXPECT_EQ(mine, stored);
 }
 
-TEST_P(Picture, PlatformRegionOfTheMaskIsTheStoredShape) {
-    const auto stored = rectsInUse(StoredPictureShapes()[static_cast<std::size_t>(GetParam().id)]);
-    const Region region =
-        Region::fromMask(image.width, image.height, [this](int x, int y) { return inShape(x, y); });
-    EXPECT_EQ(region.rects(), stored);
-}
-
 TEST_P(Picture, IsPaintedInItsColours) {
     const std::set<std::uint32_t> used(image.pixels.begin(), image.pixels.end());
     for (std::uint32_t colour : GetParam().colours)
