@@ -18,6 +18,8 @@ packages=(
   libwayland-dev wayland-protocols
   # the Windows program, cross-built and tested under Wine
   g++-mingw-w64-x86-64 wine wine64 fonts-wine googletest
+  # CI's check of the shell scripts
+  shellcheck
 )
 
 missing=()

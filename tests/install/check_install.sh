@@ -23,7 +23,7 @@ case $mode in
     need dpkg-deb
     need dpkg-shlibdeps
     (cd "$build" && cpack -G DEB -B "$work/cpack" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
-    deb=$(ls "$work"/cpack/tobarin_"$version"_*.deb 2>/dev/null | head -n1)
+    deb=$(find "$work/cpack" -maxdepth 1 -name "tobarin_${version}_*.deb" | head -n1)
     [ -n "$deb" ] || { cat "$work/cpack.log"; echo "FAIL: no tobarin_${version}_*.deb"; exit 1; }
     [ "$(dpkg-deb -f "$deb" Package)" = tobarin ] || fail "package name"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
@@ -66,7 +66,9 @@ for size in 32 64 128; do
   [ -f "$png" ] || continue
   header=$(head -c 24 "$png" | od -An -tx1 -v | tr -d ' \n')
   [ "${header:0:16}" = 89504e470d0a1a0a ] || fail "$png is not a PNG"
-  [ $((16#${header:32:8})) -eq $size ] && [ $((16#${header:40:8})) -eq $size ] || fail "$png is not ${size}x${size}"
+  if [ $((16#${header:32:8})) -ne "$size" ] || [ $((16#${header:40:8})) -ne "$size" ]; then
+    fail "$png is not ${size}x${size}"
+  fi
 done
 
 # AppStream: valid, names the menu entry and this version.
