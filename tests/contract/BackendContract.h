@@ -353,8 +353,8 @@ TYPED_TEST_P(BackendContract, DestroyingAWindowInsideItsOwnClickIsSafe) {
 }
 
 // What presentWindow hands over is what the screen shows, pixel for pixel, and it shows after one
-// pass of events or a sleep: the game's reveal stays on the screen through its pause.
-TYPED_TEST_P(BackendContract, PresentedPixelsReachTheScreenBySleepOrOnePassOfEvents) {
+// pass of events: the game's reveal pause (one pass, then a sleep) shows the picture throughout.
+TYPED_TEST_P(BackendContract, PresentedPixelsReachTheScreenAfterOnePassOfEvents) {
     Backend& b = this->backend();
     const HWND w = this->makeWindow({200, 500, 260, 540}, kGrey);
     ASSERT_TRUE(this->settle([&] { return this->shows({230, 520}, kGrey); }));
@@ -364,8 +364,6 @@ TYPED_TEST_P(BackendContract, PresentedPixelsReachTheScreenBySleepOrOnePassOfEve
         for (int x = 0; x < 60; ++x)
             pixels.at(x, y) = 0xFF000000u | static_cast<std::uint32_t>(x * 4 << 16 | y * 6 << 8 | 7);
     b.presentWindow(w, pixels);
-    b.sleepMs(1);
-    EXPECT_TRUE(this->shows({259, 539}, pixels.at(59, 39) & 0xFFFFFF)) << "after a sleep";
     ASSERT_TRUE(this->settle([&] { return this->shows({259, 539}, pixels.at(59, 39) & 0xFFFFFF); }));
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 60; ++x)
@@ -496,7 +494,7 @@ REGISTER_TYPED_TEST_SUITE_P(BackendContract, WindowFromPointFindsTheDeepestVisib
                             ForegroundMovesBetweenOurWindowsAndForeignOnes,
                             ClicksReachTheWindowUnderThePointerInItsClientCoordinates,
                             DestroyingAWindowInsideItsOwnClickIsSafe,
-                            PresentedPixelsReachTheScreenBySleepOrOnePassOfEvents, KeysAndCloseRequestsReachTheCore,
+                            PresentedPixelsReachTheScreenAfterOnePassOfEvents, KeysAndCloseRequestsReachTheCore,
                             TimersFireUntilStopped,
                             PointerHidesAndShowsForTheWholeScreen, PrintScreenPutsTheScreenAsShownOnTheClipboard);
 

@@ -1,7 +1,8 @@
 // The desktop backend on a real X server (a private Xvfb), where it goes beyond the promises every
 // backend keeps (tests/contract): the kinds of window and their X properties, exact shapes, foreign
 // windows below ours, a topmost dialog, Print Screen against the server's own picture, dialogs and
-// menus driven through XTest, fonts, modifiers, the keypad's Enter, and the loops.
+// menus driven through XTest, fonts, modifiers, the keypad's Enter, a present shown by a sleep, and
+// the loops.
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -110,6 +111,19 @@ TEST_F(QtBackendTest, TopmostDialogAsksTheWindowManagerToKeepItAbove) {
     backend().setForegroundWindow(later);
     backend().processPendingEvents();
     EXPECT_EQ(backend().windowFromPoint({700, 350}), dialog);
+}
+
+// Beyond the contract's pass of events: here a sleep alone brings presented pixels to the screen.
+TEST_F(QtBackendTest, PresentedPixelsReachTheScreenByASleep) {
+    const HWND window = makeWindow({200, 600, 260, 640}, 0xFF102030);
+    ASSERT_TRUE(settle([&] { return showsColour(230, 620, 0x102030); }));
+    Image halves(60, 40, 0xFFC0C0C0);
+    for (int y = 0; y < 40; ++y)
+        for (int xx = 30; xx < 60; ++xx) halves.at(xx, y) = 0xFF00A0FF;
+    backend().presentWindow(window, halves);
+    backend().sleepMs(1);
+    EXPECT_TRUE(showsColour(210, 620, 0xC0C0C0));
+    EXPECT_TRUE(showsColour(250, 620, 0x00A0FF));
 }
 
 // ---- Print Screen and the clipboard
