@@ -25,8 +25,8 @@ bool ProgramCopy::create(const std::string& executable, const std::string& prefi
         return false;
     }
     fs::permissions(executable_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::create_directory(folder() / "runtime", ec);
-    fs::permissions(folder() / "runtime", fs::perms::owner_all, fs::perm_options::replace, ec);
+    fs::create_directory(folder() / "run", ec);
+    fs::permissions(folder() / "run", fs::perms::owner_all, fs::perm_options::replace, ec);
     if (ec) {
         why = "cannot make the runtime folder: " + ec.message();
         return false;
@@ -35,7 +35,7 @@ bool ProgramCopy::create(const std::string& executable, const std::string& prefi
 }
 
 std::map<std::string, std::string> ProgramCopy::environment(const std::string& display) const {
-    return {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", (folder() / "runtime").string()}};
+    return {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", (folder() / "run").string()}};
 }
 
 }  // namespace tobarin::xharness
