@@ -1,6 +1,6 @@
 #include "forms/frm_Version.h"
 
-#include "Assets.h"
+#include "assets/Assets.h"
 #include "platform/toolkit/WinApi.h"
 
 namespace tobarin {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Assets.h"
+#include "assets/Assets.h"
 
 namespace tobarin {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "Assets.h"
+#include "assets/Assets.h"
 #include "PrintRegion.h"
 #include "platform/base/Image.h"
 #include "platform/base/Region.h"

@@ -69,8 +69,13 @@ void GameSession::killServer() {
     game_.reset();
     std::map<std::string, std::string> variables = copy_.environment(server_.display());
     for (const auto& [name, value] : environment) variables[name] = value;
-    game_ = std::make_unique<ChildProcess>(copy_.executable().string(), std::vector<std::string>{}, variables,
-                                           ProgramCopy::unsetVariables());
+    std::vector<std::string> args, unset = ProgramCopy::unsetVariables();
+    if (displayAsOption) {
+        args = {"-display", server_.display()};
+        variables.erase("DISPLAY");
+        unset.push_back("DISPLAY");
+    }
+    game_ = std::make_unique<ChildProcess>(copy_.executable().string(), args, variables, unset);
     if (!game_->started()) return ::testing::AssertionFailure() << "cannot start " << copy_.executable();
     const WindowId launcher = waitForWindow(kLauncherName);
     const WindowId balloon = waitForWindow(kBalloonName);

@@ -66,6 +66,8 @@ public:
 
     // Variables added to the game's environment at its next start (FONTCONFIG_FILE, ...).
     std::map<std::string, std::string> environment;
+    // The next start names the display with "-display NAME" and has no $DISPLAY.
+    bool displayAsOption = false;
 
     // Starts the game in the folder (again, after an earlier run ended) and waits until the
     // launcher and its greeting balloon are mapped and painted.

@@ -56,6 +56,15 @@ TEST_P(LauncherPlace, RingSitsOnTheWorkAreaBottomCutToTheStoredRing) {
 INSTANTIATE_TEST_SUITE_P(WorkAreas, LauncherPlace, ::testing::ValuesIn(kWorkAreas),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// "-display NAME" with no $DISPLAY at all: the ring and its greeting show on that display.
+using DisplayOption = GameTest;
+
+TEST_F(DisplayOption, GameShowsOnTheDisplayItNames) {
+    game().displayAsOption = true;
+    ASSERT_TRUE(game().start());
+    EXPECT_TRUE(game().startAttempt()) << "the game also plays there";
+}
+
 using Attempt = GameTest;
 
 bool uniform(const Screenshot& shot, std::uint32_t colour) {
