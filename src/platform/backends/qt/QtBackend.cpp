@@ -563,7 +563,9 @@ void QtBackend::drawText(Image& target, const Region* clip, int x, int y, const 
 
 // ---- loops and time
 
-int QtBackend::startTimer(int intervalMs) { return timers_->startTimer(std::max(0, intervalMs)); }
+// Precise: the game counts ticks (a balloon stays 21 ticks of 100 ms), and Qt's default coarse timer
+// may fire up to 5 % early.
+int QtBackend::startTimer(int intervalMs) { return timers_->startTimer(std::max(0, intervalMs), Qt::PreciseTimer); }
 
 void QtBackend::stopTimer(int timerId) {
     if (timerId > 0) timers_->killTimer(timerId);
