@@ -22,8 +22,9 @@ public:
     // Starts the sandbox's executable on the display, in the sandbox's folder, its output
     // appended to logPath. Returns the monotonic time just before the fork, or nothing.
     // With a wrapper, that command is run with the executable and its arguments after it.
-    std::optional<double> start(const xharness::ProgramCopy& sandbox, const std::string& display, const std::string& logPath,
-                                std::string& why, const std::vector<std::string>& wrapper = {},
+    std::optional<double> start(const xharness::ProgramCopy& sandbox, const std::string& display,
+                                const std::string& logPath, std::string& why,
+                                const std::vector<std::string>& wrapper = {},
                                 const std::vector<std::string>& args = {});
     pid_t pid() const { return pid_; }
     bool alive();
