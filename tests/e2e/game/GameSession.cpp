@@ -177,6 +177,11 @@ Point GameSession::insideShape(WindowId window) {
     if (!up)
         return ::testing::AssertionFailure() << "no full-screen game screen with one shaped watermelon box after a click at "
                                              << ring.x << "," << ring.y;
+    // The game brings its screen to the front after mapping it and gives it the keyboard in the
+    // same request: once it has the focus, nothing of the set-up raises it any more, and a window
+    // mapped from now on stays above it. (Under load the game can be held up between the two.)
+    if (!waitFor([&] { return isWithin(x_->focus(), screen); }, kWindowTimeout))
+        return ::testing::AssertionFailure() << "the game screen never took the keyboard";
     if (boxOut) *boxOut = box;
     return ::testing::AssertionSuccess();
 }

@@ -98,7 +98,8 @@ public:
     Point insideShape(WindowId window);
 
     // A left click on the ring, then the wait until the game screen covers the screen with the
-    // watermelon box on it. The box's window is returned through `box`.
+    // watermelon box on it and has the keyboard (its set-up is over). The box's window is
+    // returned through `box`.
     ::testing::AssertionResult startAttempt(WindowId* box = nullptr);
 
     // The stored shape of a picture (0 whole watermelon, 1 split, 2 ring).

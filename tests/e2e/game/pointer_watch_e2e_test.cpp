@@ -19,11 +19,6 @@ TEST_F(PointerWatch, PointerOnAForeignWindowAboveTheGameEndsTheAttempt) {
     ASSERT_TRUE(game().startAttempt(&box));
     const WindowId screen = game().window(kGameScreenName);
     const WindowGeometry boxPlace = game().geometryOf(box);
-    // The game brings its screen to the front after mapping it and gives it the keyboard in the same
-    // request: once it has the focus, nothing of the game raises it any more, and a window mapped
-    // now stays above it. (Under load the game can be held up between the map and the raise.)
-    ASSERT_TRUE(waitFor([&] { return game().isWithin(x().focus(), screen); }))
-        << "the game screen never took the keyboard";
 
     // Another program's window, mapped above the game screen after the attempt began.
     const WindowId foreign = x().createWindow(800, 500, 120, 100, 0xE0C040);
