@@ -21,6 +21,8 @@
 #include "platform/backends/qt/QtRegionConversion.h"
 #include "platform/backends/qt/x11/X11Compositor.h"
 #include "platform/backends/qt/x11/X11GameSelection.h"
+#include "platform/backends/qt/x11/X11Shapes.h"
+#include "platform/backends/qt/x11/X11WindowManager.h"
 
 namespace tobarin {
 
@@ -210,25 +212,25 @@ void QtBackend::setWindowGeometry(HWND window, const Rect& clientPx) {
 
 bool QtBackend::setWindowShape(HWND window, const Region* shape) {
     if (X11DirectWindow* d = findDirect(window)) {
-        if (!x11_->hasShapeExtension()) return false;
+        if (!x11_->shapes().available()) return false;
         d->setShape(shape);
         x11_->windowsChanged();
         return true;
     }
     QtWindow* w = find(window);
-    if (!w || !x11_->hasShapeExtension()) return false;
+    if (!w || !x11_->shapes().available()) return false;
     if (w->translucent()) return setTranslucentShape(*w, shape);
     if (!shape) {
         w->clearMask();
         x11_->syncPeer();
-        x11_->removeShape(static_cast<XWindow>(window));
+        x11_->shapes().remove(static_cast<XWindow>(window));
         return true;
     }
     if (shape->empty()) {
         // Qt reads an empty mask as "no mask"; the X shape says "nothing shows" itself.
         w->clearMask();
         x11_->syncPeer();
-        x11_->setEmptyShape(static_cast<XWindow>(window));
+        x11_->shapes().setEmpty(static_cast<XWindow>(window));
         return true;
     }
     w->setMask(toQRegion(*shape));
@@ -269,7 +271,7 @@ void QtBackend::showTopLevel(QtWindow& w) {
         std::vector<std::string> states{"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
         if (w.topmost) states.emplace_back("_NET_WM_STATE_ABOVE");
         x11_->syncPeer();
-        x11_->addStatesToUnmapped(static_cast<XWindow>(w.handle()), states);
+        x11_->windowManager().addStatesToUnmapped(static_cast<XWindow>(w.handle()), states);
     }
     // A window that is shown comes to the front and takes the keyboard, as on Windows.
     const bool wasHidden = !w.isVisible();
@@ -289,7 +291,7 @@ void QtBackend::setWindowTopmost(HWND window) {
     w->topmost = true;
     if (std::find(aboveWindows_.begin(), aboveWindows_.end(), w) == aboveWindows_.end()) aboveWindows_.emplace_back(w);
     if (w->isVisible() && w->kind() == WindowKind::Dialog && windowManagerRunning())
-        x11_->requestState(static_cast<XWindow>(w->handle()), "_NET_WM_STATE_ABOVE");
+        x11_->windowManager().requestState(static_cast<XWindow>(w->handle()), "_NET_WM_STATE_ABOVE");
     restoreAboveWindows();
 }
 
@@ -379,7 +381,7 @@ bool QtBackend::isOwnFramelessShown(HWND window) const {
     return ours && ours->kind() == WindowKind::Frameless && ours->isVisible();
 }
 
-bool QtBackend::windowManagerRunning() { return x11_->windowManagerRunning(); }
+bool QtBackend::windowManagerRunning() { return x11_->windowManager().running(); }
 
 void QtBackend::raiseAboveOwnWindows(QWidget& window) {
     if (!window.isVisible()) return;
@@ -443,7 +445,7 @@ HWND QtBackend::foregroundWindow() {
     XWindow topLevel = focus;
     for (XWindow up = focus; up; up = x11_->parentOf(up)) topLevel = up;
     if (find(static_cast<HWND>(topLevel)) || findDirect(static_cast<HWND>(topLevel))) return static_cast<HWND>(topLevel);
-    if (const auto active = x11_->activeWindowHint()) return static_cast<HWND>(*active);
+    if (const auto active = x11_->windowManager().activeWindowHint()) return static_cast<HWND>(*active);
     return static_cast<HWND>(topLevel);
 }
 
