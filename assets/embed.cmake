@@ -20,7 +20,7 @@ get_filename_component(name "${INPUT}" NAME)
 
 file(WRITE "${OUTPUT}.tmp"
 "// Generated at build time from ${name}; do not edit.
-#include \"Assets.h\"
+#include \"assets/Assets.h\"
 
 namespace tobarin::assets {
 

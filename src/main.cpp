@@ -19,12 +19,20 @@ constexpr const char* kUsage =
     "pointer hides, and a watermelon lies somewhere in the top-left quarter; strike it blind.\n"
     "A right click during an attempt gives one hint; a right click on the ring shows the record.\n"
     "\n"
-    "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n";
+    "  -h, --help       print this help and exit\n"
+    "      --version    print the version and exit\n"
+    "  -display NAME    the X display to show on, instead of $DISPLAY\n";
 
-// The exit status once the arguments are answered, or -1 when there are none: then the game runs.
+// The exit status once the arguments are answered, or -1 when there are none but the display to
+// show on: then the game runs.
 int answerCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
+        // As X programs take it; the desktop backend connects to that display.
+        if (std::strcmp(argv[i], "-display") == 0) {
+            if (++i < argc) continue;
+            std::fprintf(stderr, "tobarin: option '-display' needs a display name\n%s", kUsage);
+            return 2;
+        }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;

@@ -11,7 +11,7 @@ seconds=${1:-60}
 build="$root/build-fuzz"
 targets=(profile_fuzz place_fuzz)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTOBARIN_FUZZ=ON -DTOBARIN_DESKTOP=OFF >/dev/null
+  -DTOBARIN_FUZZ=ON -DTOBARIN_DESKTOP=OFF -DTOBARIN_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 # Every write syncs to disk; a memory-backed temporary folder keeps the runs fast.

@@ -6,6 +6,7 @@
 # environment, with its temporary folder:
 #   tools/test-windows-scales.sh FOLDER
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 folder="${1:?usage: $0 FOLDER}"
 build="${TOBARIN_WINDOWS_BUILD:?}"
 base="${WINEPREFIX:?}"
@@ -25,8 +26,8 @@ for dpi in 120 144 192; do
   WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
   # The case fails (not skips) when the prefix's screen is not at the scale it was given.
   status=0
-  WINEPREFIX="$prefix" TOBARIN_WINE_DPI="$dpi" ctest --test-dir "$build" --output-on-failure --no-tests=error \
-    --timeout 120 --repeat until-pass:2 -R "^Scales/TobarinExe\..*/Dpi$dpi( |\$)" || status=$?
+  WINEPREFIX="$prefix" TOBARIN_WINE_DPI="$dpi" "$root/tools/wine-ctest.sh" "$build" --no-tests=error \
+    -R "^Scales/TobarinExe\..*/Dpi$dpi( |\$)" || status=$?
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   rm -rf "$prefix"
   [ "$status" -eq 0 ] || exit "$status"

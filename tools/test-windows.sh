@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${TOBARIN_WINDOWS_BUILD:-$root/build-windows}"
 export TOBARIN_WINDOWS_BUILD="$build"
 
+# Warnings are errors in the test runs; the cache keeps the setting through build-windows.sh.
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTOBARIN_WERROR=ON >/dev/null
 exe=$("$root/tools/build-windows.sh" | tail -n 1)
 cmake --build "$build" -j"$(nproc)"
 echo "Windows program: $exe"
@@ -21,10 +23,11 @@ export LANG=C LC_ALL=C
 
 xvfb_pid=""
 openbox_pid=""
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
   wineserver -k 2>/dev/null || true
   if [ -n "$openbox_pid" ]; then kill "$openbox_pid" 2>/dev/null || true; fi
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -33,7 +36,8 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+display=$(head -n 1 "$work/display")
+export DISPLAY=":$display"
 
 mkdir -p "$WINEPREFIX"
 wineserver -p
@@ -47,11 +51,8 @@ reg="Z:$root/tests/win32/prefix.reg"
 # seconds: a quiet process keeps it for the whole run.
 "$wine64" cmd /c "ping -n 100000 127.0.0.1 >nul" </dev/null >/dev/null 2>&1 &
 
-# Under load Wine now and then fails to start a process at all (the case ends in no time with no
-# output); such a case gets one more run. A real fault fails both runs.
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 120 --repeat until-pass:2 \
-  -LE win32-wm "$@" || status=$?
+"$root/tools/wine-ctest.sh" "$build" -j"$(nproc)" -LE win32-wm "$@" || status=$?
 
 # Then the few tests of the label win32-wm under a window manager on the same display (openbox,
 # which keeps a full-screen window in a layer above ordinary windows); they need it running.
@@ -66,7 +67,7 @@ if ! wm_running; then
   echo "openbox did not start: the window-manager tests cannot run" >&2
   exit 1
 fi
-ctest --test-dir "$build" --output-on-failure --timeout 120 --repeat until-pass:2 -L win32-wm "$@" || status=$?
+"$root/tools/wine-ctest.sh" "$build" -L win32-wm "$@" || status=$?
 # The game at the other screen scales, with no window manager, in a Wine prefix each (after this,
 # the prefix above is gone with its wineserver).
 kill "$openbox_pid" 2>/dev/null || true

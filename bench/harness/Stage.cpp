@@ -4,7 +4,7 @@ namespace tobarin::bench {
 
 bool Stage::open(int width, int height, const std::string& executable, const std::string& logPath, bool withDamage,
                  std::string& why, const std::vector<std::string>& wrapper, const std::vector<std::string>& args) {
-    if (!sandbox.create(executable, why)) return false;
+    if (!sandbox.create(executable, "tobarin-bench.", why)) return false;
     xvfb = std::make_unique<xharness::XvfbServer>(width, height);
     if (!xvfb->running()) {
         why = xvfb->error();

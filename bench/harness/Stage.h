@@ -17,7 +17,7 @@ struct Stage {
     std::unique_ptr<xharness::XvfbServer> xvfb;
     WindowWatch watch;
     XInput input;
-    Sandbox sandbox;
+    xharness::ProgramCopy sandbox;
     Child child;
     std::optional<double> startedAt;  // just before the program's fork
 

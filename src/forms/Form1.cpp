@@ -15,13 +15,11 @@ FormSlot<Form1Class> Form1;
 namespace {
 
 FormDesign Form1Design() {
-    FormDesign d;
-    d.name = "Form1";
-    d.caption = "Form1";
-    d.borderStyle = vbBSNone;
-    d.showInTaskbar = false;
-    d.startUpPosition = vbStartUpWindowsDefault;
-    return d;
+    return {.name = "Form1",
+            .caption = "Form1",
+            .borderStyle = vbBSNone,
+            .showInTaskbar = false,
+            .startUpPosition = vbStartUpWindowsDefault};
 }
 
 }  // namespace

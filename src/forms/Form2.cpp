@@ -18,28 +18,24 @@ FormSlot<Form2Class> Form2;
 namespace {
 
 FormDesign Form2Design() {
-    FormDesign d;
-    d.name = "Form2";
-    d.caption = "Form2";
-    d.borderStyle = vbBSNone;
-    d.showInTaskbar = false;
-    d.startUpPosition = vbStartUpWindowsDefault;
-    return d;
+    return {.name = "Form2",
+            .caption = "Form2",
+            .borderStyle = vbBSNone,
+            .showInTaskbar = false,
+            .startUpPosition = vbStartUpWindowsDefault};
 }
 
 PictureBoxDesign BoxDesign(const char* name, float left, float top, float width, float height) {
-    PictureBoxDesign d;
-    d.name = name;
-    d.left = left;
-    d.top = top;
-    d.width = width;
-    d.height = height;
-    d.autoRedraw = true;
-    d.autoSize = true;
-    d.borderStyle = 0;
-    d.backColor = vbWindowBackground;
-    d.foreColor = vbWindowText;
-    return d;
+    return {.name = name,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .autoRedraw = true,
+            .autoSize = true,
+            .borderStyle = 0,
+            .backColor = vbWindowBackground,
+            .foreColor = vbWindowText};
 }
 
 // The hint for each direction code; code 0 (inside the box) has none.

@@ -7,13 +7,11 @@ FormSlot<Form3Class> Form3;
 namespace {
 
 FormDesign Form3Design() {
-    FormDesign d;
-    d.name = "Form3";
-    d.caption = "Form3";
-    d.borderStyle = vbBSNone;
-    d.showInTaskbar = false;
-    d.startUpPosition = vbStartUpWindowsDefault;
-    return d;
+    return {.name = "Form3",
+            .caption = "Form3",
+            .borderStyle = vbBSNone,
+            .showInTaskbar = false,
+            .startUpPosition = vbStartUpWindowsDefault};
 }
 
 }  // namespace

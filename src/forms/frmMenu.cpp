@@ -11,12 +11,7 @@ FormSlot<frmMenuClass> frmMenu;
 
 namespace {
 
-FormDesign frmMenuDesign() {
-    FormDesign d;
-    d.name = "frmMenu";
-    d.caption = "frmMenu";
-    return d;
-}
+FormDesign frmMenuDesign() { return {.name = "frmMenu", .caption = "frmMenu"}; }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "forms/frm_Version.h"
 
-#include "Assets.h"
+#include "assets/Assets.h"
 #include "platform/toolkit/WinApi.h"
 
 namespace tobarin {
@@ -19,16 +19,14 @@ Picture SliceIconPicture() {
 }
 
 FormDesign frm_VersionDesign() {
-    FormDesign d;
-    d.name = "frm_Version";
-    d.caption = "バージョン情報";
-    d.borderStyle = vbFixedDialog;
-    d.showInTaskbar = false;
-    d.width = 3945;
-    d.height = 1125;
-    d.startUpPosition = vbStartUpScreen;
-    d.icon = SliceIconPicture();
-    return d;
+    return {.name = "frm_Version",
+            .caption = "バージョン情報",
+            .borderStyle = vbFixedDialog,
+            .showInTaskbar = false,
+            .width = 3945,
+            .height = 1125,
+            .startUpPosition = vbStartUpScreen,
+            .icon = SliceIconPicture()};
 }
 
 }  // namespace

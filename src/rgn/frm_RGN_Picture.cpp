@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Assets.h"
+#include "assets/Assets.h"
 
 namespace tobarin {
 
@@ -14,12 +14,7 @@ FormSlot<frm_RGN_PictureClass> frm_RGN_Picture;
 
 namespace {
 
-FormDesign PictureFormDesign() {
-    FormDesign design;
-    design.name = "frm_RGN_Picture";
-    design.caption = "frm_RGN_Picture";
-    return design;
-}
+FormDesign PictureFormDesign() { return {.name = "frm_RGN_Picture", .caption = "frm_RGN_Picture"}; }
 
 // The embedded pictures are part of the build: one that does not decode is a build defect.
 Picture DecodeEmbedded(std::span<const std::uint8_t> bytes, const char* what) {

@@ -8,15 +8,11 @@ namespace {
 
 #include "rgn/mod_RGN_Data_records.inc"
 
-void put32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void putRect(std::uint8_t* at, const Rect& r) {
-    put32(at, static_cast<std::uint32_t>(r.left));
-    put32(at + 4, static_cast<std::uint32_t>(r.top));
-    put32(at + 8, static_cast<std::uint32_t>(r.right));
-    put32(at + 12, static_cast<std::uint32_t>(r.bottom));
+void putRect(std::span<std::uint8_t> bytes, std::size_t at, const Rect& r) {
+    writeU32Le(bytes, at, static_cast<std::uint32_t>(r.left));
+    writeU32Le(bytes, at + 4, static_cast<std::uint32_t>(r.top));
+    writeU32Le(bytes, at + 8, static_cast<std::uint32_t>(r.right));
+    writeU32Le(bytes, at + 12, static_cast<std::uint32_t>(r.bottom));
 }
 
 // A record holding the rectangles, header filled in; the unused room stays zero.
@@ -31,15 +27,15 @@ RGNRecord<Room> makeRecord(std::span<const Rect> rects) {
         bound.right = std::max(bound.right, r.right);
         bound.bottom = std::max(bound.bottom, r.bottom);
     }
-    std::uint8_t* p = record.bytes.data();
+    const std::span<std::uint8_t> p(record.bytes);
     const auto count = static_cast<std::uint32_t>(rects.size());
-    put32(p, RGNRecord<Room>::kHeaderSize);
-    put32(p + 4, 1);  // RDH_RECTANGLES
-    put32(p + 8, count);
-    put32(p + 12, count * RGNRecord<Room>::kRectSize);
-    putRect(p + 16, bound);
+    writeU32Le(p, 0, RGNRecord<Room>::kHeaderSize);
+    writeU32Le(p, 4, 1);  // RDH_RECTANGLES
+    writeU32Le(p, 8, count);
+    writeU32Le(p, 12, count * RGNRecord<Room>::kRectSize);
+    putRect(p, 16, bound);
     for (std::size_t i = 0; i < rects.size(); ++i)
-        putRect(p + RGNRecord<Room>::kHeaderSize + RGNRecord<Room>::kRectSize * i, rects[i]);
+        putRect(p, RGNRecord<Room>::kHeaderSize + RGNRecord<Room>::kRectSize * i, rects[i]);
     return record;
 }
 

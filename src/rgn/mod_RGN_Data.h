@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/base/LittleEndian.h"
 #include "platform/base/Region.h"
 
 namespace tobarin::mod_RGN_Data {
@@ -43,10 +44,7 @@ struct RGNRecord {
     bool operator==(const RGNRecord&) const = default;
 
 private:
-    std::uint32_t u32(std::size_t at) const {
-        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-               std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
-    }
+    std::uint32_t u32(std::size_t at) const { return readU32Le(bytes, at); }
     Rect rectAt(std::size_t at) const {
         return Rect{static_cast<std::int32_t>(u32(at)), static_cast<std::int32_t>(u32(at + 4)),
                     static_cast<std::int32_t>(u32(at + 8)), static_cast<std::int32_t>(u32(at + 12))};

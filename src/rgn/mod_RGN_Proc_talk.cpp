@@ -35,24 +35,24 @@ TalkEnds TalkEndsOf(std::int32_t kind) {
 
 // The host's ends, the straight middle between them, the ends' outlines on the box, and the top
 // and bottom edge lines. The middle's region is returned, to be joined to the ends.
-HRGN DrawTalkParts(FormSlotBase& host, PictureBox& box, const TalkEnds& ends, float w, std::int32_t tx,
+HRGN DrawTalkParts(Form& host, PictureBox& box, const TalkEnds& ends, float w, std::int32_t tx,
                    std::int32_t ty) {
-    DrawRGN(ends.leftPart, host.touch(), RGN_SHAPE, 0, 0, false);
-    DrawRGN(ends.rightPart, host.touch(), RGN_SHAPE, CLng(w + ends.rightPartAt), 0, true);
+    DrawRGN(ends.leftPart, host, RGN_SHAPE, 0, 0, false);
+    DrawRGN(ends.rightPart, host, RGN_SHAPE, CLng(w + ends.rightPartAt), 0, true);
     HRGN middle = CreateRectRgn(IntDiv(ends.leftWidth, tx), 1, IntDiv(w, tx) + IntDiv(120, tx), 16);
     DrawRGN(ends.leftLine, box, RGN_SHAPE, 0, 0, false);
     DrawRGN(ends.rightLine, box, RGN_SHAPE, CLng(w + ends.rightLineAt), 0, true);
     const float from = static_cast<float>(ends.leftWidth);
-    host.touch().Line(from, static_cast<float>(ty), host.touch().width() - 105, static_cast<float>(ty), 0);
-    host.touch().Line(from, host.touch().height() - static_cast<float>(3 * ty), host.touch().width() - 105,
-                      host.touch().height() - static_cast<float>(3 * ty), 0);
+    host.Line(from, static_cast<float>(ty), host.width() - 105, static_cast<float>(ty), 0);
+    host.Line(from, host.height() - static_cast<float>(3 * ty), host.width() - 105,
+                      host.height() - static_cast<float>(3 * ty), 0);
     return middle;
 }
 
 }  // namespace
 
-// The host is reached through host.touch() at every use: unloading it in the middle drops the
-// instance, and the next touch loads a fresh one.
+// The host is touched (and so loaded) first; a host that carries a balloon already is unloaded, and
+// the balloon is built on the fresh load that the next touch makes, which is held from then on.
 void MakeRGNTalkWindow(FormSlotBase& host, const std::string& text, double x, double y, std::int32_t kind,
                        bool keepFocus) {
     // The game only ever asks for the two kinds; any other is a programming error and is
@@ -70,57 +70,58 @@ void MakeRGNTalkWindow(FormSlotBase& host, const std::string& text, double x, do
 
     // A host that carries a balloon is unloaded: the new one is built on a fresh load.
     if (host.touch().caption() == kBalloonCaption) Unload(host.touch());
-    host.touch().setCaption(kBalloonCaption);
-    host.touch().setFontName("ＭＳ Ｐゴシック");
-    host.touch().setFontSize(8.25f);
+    Form& form = host.touch();
+    form.setCaption(kBalloonCaption);
+    form.setFontName("ＭＳ Ｐゴシック");
+    form.setFontSize(8.25f);
 
     // Sized to the text plus the two ends.
-    const float w = host.touch().TextWidth(text);
-    host.touch().setWidth(w + 120 + 105);
-    host.touch().setHeight(270);
+    const float w = form.TextWidth(text);
+    form.setWidth(w + 120 + 105);
+    form.setHeight(270);
     const std::int32_t tx = CLng(Screen::TwipsPerPixelX());
     const std::int32_t ty = CLng(Screen::TwipsPerPixelY());
 
     // The outline box. A picture box added at run time sits at Left 0, Top 0 and is 1215 twips
     // high, so it lies at the host's top-left corner and reaches below the balloon's 270 twips
     // (and below its pixel height at any screen factor), which keeps the end outlines whole.
-    PictureBox& box = host.touch().AddPictureBox("MakeRGNTalkWindowWaku");
+    PictureBox& box = form.AddPictureBox("MakeRGNTalkWindowWaku");
     box.setWidth(w + 120 + 105);
     box.setAppearance(0);
     box.setBackColor(0);
     box.setBorderStyle(0);
     box.setAutoRedraw(true);
     box.setVisible(true);
-    box.setContainer(host.touch());
+    box.setContainer(form);
 
-    host.touch().setBackColor(RGB(255, 255, 255));
+    form.setBackColor(RGB(255, 255, 255));
 
-    HRGN middle = DrawTalkParts(host, box, TalkEndsOf(kind), w, tx, ty);
+    HRGN middle = DrawTalkParts(form, box, TalkEndsOf(kind), w, tx, ty);
 
     // Join the middle to the ends; the window owns the result.
     HRGN ends = CreateRectRgn(0, 0, 0, 0);
-    GetWindowRgn(host.touch().hWnd(), ends);
+    GetWindowRgn(form.hWnd(), ends);
     CombineRgn(middle, ends, middle, RGN_OR);
     DeleteObject(ends);
-    SetWindowRgn(host.touch().hWnd(), std::move(middle), true);
+    SetWindowRgn(form.hWnd(), std::move(middle), true);
 
     // A tail on the right puts the balloon's right edge on the anchor.
-    if (kind == TALK_TAIL_RIGHT) x = x - host.touch().width();
+    if (kind == TALK_TAIL_RIGHT) x = x - form.width();
 
-    host.touch().setForeColor(0);
-    host.touch().setCurrentY(52);
-    host.touch().setCurrentX(128);
-    host.touch().Print(text);
+    form.setForeColor(0);
+    form.setCurrentY(52);
+    form.setCurrentX(128);
+    form.Print(text);
 
     // Placed before it is shown, so that it is first seen in its place.
-    host.touch().Move(static_cast<float>(x), static_cast<float>(y));
+    form.Move(static_cast<float>(x), static_cast<float>(y));
     const HWND f = GetForegroundWindow();
-    host.touch().Show();
+    form.Show();
     if (f != 0) {
         if (keepFocus)
             SetForegroundWindow(f);
         else
-            SetForegroundWindow(host.touch().hWnd());
+            SetForegroundWindow(form.hWnd());
     }
     DoEvents();
 }

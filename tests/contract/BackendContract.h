@@ -1,6 +1,7 @@
 // The promises every backend keeps (Backend.h), as one suite of cases run over each backend:
 // the window under a point through shapes and children, the parent walk, stacking and the
-// topmost window, the foreground, clicks in client coordinates, timers, hiding the pointer and
+// topmost window, the foreground, clicks in client coordinates, a window destroyed inside its own
+// click, presented pixels on the screen, keys and close requests, timers, hiding the pointer and
 // Print Screen. A backend's test program includes this once, after the ContractBackend it
 // brings, and instantiates the suite:
 //     INSTANTIATE_TYPED_TEST_SUITE_P(Sim, BackendContract, SimContract);
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <ostream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -30,13 +33,19 @@ inline std::ostream& operator<<(std::ostream& out, const MouseDownEvent& m) {
 
 class ContractEvents final : public BackendEvents {
 public:
-    void mouseDown(HWND window, int button, int, int x, int y) override { mouseDowns.push_back({window, button, x, y}); }
-    void closeRequested(HWND) override {}
-    void keyDown(HWND, int) override {}
+    void mouseDown(HWND window, int button, int, int x, int y) override {
+        mouseDowns.push_back({window, button, x, y});
+        if (onMouseDown) onMouseDown(window);
+    }
+    void closeRequested(HWND window) override { closes.push_back(window); }
+    void keyDown(HWND window, int key) override { keys.emplace_back(window, key); }
     void timerFired(int timerId) override { ++ticks[timerId]; }
 
     std::vector<MouseDownEvent> mouseDowns;
+    std::vector<HWND> closes;
+    std::vector<std::pair<HWND, int>> keys;
     std::map<int, int> ticks;
+    std::function<void(HWND)> onMouseDown;  // runs inside the handler, after the press is noted
 };
 
 constexpr std::uint32_t kRed = 0xC02020, kGreen = 0x20A040, kBlue = 0x2040C0, kGrey = 0x808080;
@@ -61,6 +70,7 @@ public:
 
     void TearDown() override {
         if (!system_.unavailable().empty()) return;
+        events_.onMouseDown = nullptr;
         for (auto it = created_.rbegin(); it != created_.rend(); ++it) backend().destroyWindow(*it);
         for (HWND w : foreign_) system_.destroyForeignWindow(w);
         backend().setPointerVisible(true);
@@ -87,6 +97,20 @@ public:
         backend().presentWindow(h, Image(geometry.right - geometry.left, geometry.bottom - geometry.top,
                                          0xFF000000u | rgb));
         if (show) backend().setWindowVisible(h, true);
+        created_.push_back(h);
+        return h;
+    }
+    // A dialog of ours (caption, close button) filled with rgb, shown.
+    HWND makeDialog(const Rect& geometry, std::uint32_t rgb, const std::string& caption) {
+        WindowOptions options;
+        options.kind = WindowKind::Dialog;
+        options.caption = caption;
+        options.geometry = geometry;
+        const HWND h = backend().createWindow(options);
+        EXPECT_NE(h, 0);
+        backend().presentWindow(h, Image(geometry.right - geometry.left, geometry.bottom - geometry.top,
+                                         0xFF000000u | rgb));
+        backend().setWindowVisible(h, true);
         created_.push_back(h);
         return h;
     }
@@ -278,6 +302,99 @@ TYPED_TEST_P(BackendContract, ClicksReachTheWindowUnderThePointerInItsClientCoor
     EXPECT_EQ(this->backend().cursorPos(), (PixelPoint{601, 602}));
 }
 
+// The game unloads a form from inside that form's own click: the backend must deliver the press,
+// survive the window going inside the handler, and deliver nothing more to it.
+TYPED_TEST_P(BackendContract, DestroyingAWindowInsideItsOwnClickIsSafe) {
+    Backend& b = this->backend();
+    const HWND witness = this->makeWindow({600, 600, 640, 640}, kTeal);
+    const struct {
+        const char* name;
+        bool clickChild;  // else the top-level
+        bool destroyParent;
+    } cases[] = {
+        {"top-level destroys itself", false, false},
+        {"child destroys itself", true, false},
+        {"child destroys its top-level", true, true},
+    };
+    for (const auto& c : cases) {
+        const HWND top = this->makeWindow({100, 300, 200, 400}, kOlive);
+        const HWND child = this->makeWindow({50, 50, 90, 90}, kPlum, top);
+        ASSERT_TRUE(this->settle([&] {
+            return this->shows({170, 370}, kPlum) && this->shows({110, 310}, kOlive) && this->shows({620, 620}, kTeal);
+        })) << c.name;
+        const HWND clicked = c.clickChild ? child : top;
+        const HWND gone = c.destroyParent ? top : clicked;
+        const PixelPoint p = c.clickChild ? PixelPoint{170, 370} : PixelPoint{110, 310};
+        bool destroyed = false;
+        this->events().mouseDowns.clear();
+        this->events().onMouseDown = [&](HWND w) {
+            if (w != clicked || destroyed) return;
+            destroyed = true;
+            b.destroyWindow(gone);
+        };
+        // The same point again, then a click of our own that tells when everything before it came.
+        this->system().click(p, vbLeftButton);
+        ASSERT_TRUE(this->settle([&] { return destroyed; })) << c.name;
+        this->system().click(p, vbLeftButton);
+        this->system().click({601, 602}, vbLeftButton);
+        ASSERT_TRUE(this->settle([&] {
+            return !this->events().mouseDowns.empty() && this->events().mouseDowns.back().window == witness;
+        })) << c.name;
+        std::vector<MouseDownEvent> expected{{clicked, vbLeftButton, c.clickChild ? 20 : 10, c.clickChild ? 20 : 10}};
+        if (gone == child) expected.push_back({top, vbLeftButton, 70, 70});  // the top-level is under it now
+        expected.push_back({witness, vbLeftButton, 1, 2});
+        EXPECT_EQ(this->events().mouseDowns, expected) << c.name;
+        EXPECT_NE(b.windowFromPoint(p), gone) << c.name;
+        EXPECT_TRUE(this->settle([&] { return !this->shows(p, gone == child ? kPlum : kOlive); })) << c.name;
+        this->events().onMouseDown = nullptr;
+        b.destroyWindow(top);
+        b.processPendingEvents();
+    }
+}
+
+// What presentWindow hands over is what the screen shows, pixel for pixel, and it shows after one
+// pass of events: the game's reveal pause (one pass, then a sleep) shows the picture throughout.
+TYPED_TEST_P(BackendContract, PresentedPixelsReachTheScreenAfterOnePassOfEvents) {
+    Backend& b = this->backend();
+    const HWND w = this->makeWindow({200, 500, 260, 540}, kGrey);
+    ASSERT_TRUE(this->settle([&] { return this->shows({230, 520}, kGrey); }));
+
+    Image pixels(60, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            pixels.at(x, y) = 0xFF000000u | static_cast<std::uint32_t>(x * 4 << 16 | y * 6 << 8 | 7);
+    b.presentWindow(w, pixels);
+    ASSERT_TRUE(this->settle([&] { return this->shows({259, 539}, pixels.at(59, 39) & 0xFFFFFF); }));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            EXPECT_EQ(this->system().screenPixel({200 + x, 500 + y}), pixels.at(x, y) & 0xFFFFFF) << x << "," << y;
+
+    b.presentWindow(w, Image(60, 40, 0xFF405060));
+    b.processPendingEvents();
+    EXPECT_TRUE(this->shows({210, 520}, 0x405060)) << "after one pass of events";
+}
+
+// Keys go to the window with the keyboard focus; a close request reaches the core, which decides:
+// the window stays until the core destroys it.
+TYPED_TEST_P(BackendContract, KeysAndCloseRequestsReachTheCore) {
+    Backend& b = this->backend();
+    const HWND dialog = this->makeDialog({400, 200, 600, 300}, 0xD4D0C8, "keys");
+    b.setForegroundWindow(dialog);
+    ASSERT_TRUE(this->settle([&] { return b.foregroundWindow() == dialog && this->shows({500, 250}, 0xD4D0C8); }));
+    for (const int key : {Key::Return, Key::Escape, Key::Space}) {
+        this->events().keys.clear();
+        this->system().pressKey(key);
+        ASSERT_TRUE(this->settle([&] { return !this->events().keys.empty(); })) << "key " << key;
+        EXPECT_EQ(this->events().keys.front(), std::make_pair(dialog, key)) << "key " << key;
+    }
+
+    this->system().requestClose(dialog);
+    ASSERT_TRUE(this->settle([&] { return !this->events().closes.empty(); }));
+    EXPECT_EQ(this->events().closes, std::vector<HWND>{dialog});
+    b.processPendingEvents();
+    EXPECT_EQ(b.windowFromPoint({500, 250}), dialog) << "a close request leaves the window to the core";
+}
+
 TYPED_TEST_P(BackendContract, TimersFireUntilStopped) {
     Backend& b = this->backend();
     auto& ticks = this->events().ticks;
@@ -375,7 +492,10 @@ REGISTER_TYPED_TEST_SUITE_P(BackendContract, WindowFromPointFindsTheDeepestVisib
                             ParentWalkEndsAtTheTopLevelWindow,
                             ShowingOrActivatingRaisesButTheTopmostWindowStaysAbove,
                             ForegroundMovesBetweenOurWindowsAndForeignOnes,
-                            ClicksReachTheWindowUnderThePointerInItsClientCoordinates, TimersFireUntilStopped,
+                            ClicksReachTheWindowUnderThePointerInItsClientCoordinates,
+                            DestroyingAWindowInsideItsOwnClickIsSafe,
+                            PresentedPixelsReachTheScreenAfterOnePassOfEvents, KeysAndCloseRequestsReachTheCore,
+                            TimersFireUntilStopped,
                             PointerHidesAndShowsForTheWholeScreen, PrintScreenPutsTheScreenAsShownOnTheClipboard);
 
 }  // namespace tobarin::contract

@@ -35,6 +35,11 @@ public:
     // at a point. The events reach the backend's sink from inside settle.
     virtual void movePointer(PixelPoint screenPx) = 0;
     virtual void click(PixelPoint screenPx, int button) = 0;
+    // The user presses and releases a key (Key::Return, Key::Escape, Key::Space); it goes to the
+    // window with the keyboard focus.
+    virtual void pressKey(int key) = 0;
+    // The user asks a top-level window of ours to close, as its close button does.
+    virtual void requestClose(HWND window) = 0;
     // Whether the pointer is drawn on the screen at the point it was moved to.
     virtual bool pointerShown(PixelPoint screenPx) = 0;
 

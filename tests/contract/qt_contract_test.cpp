@@ -35,6 +35,11 @@ public:
     void click(PixelPoint p, int button) override {
         desktop_.x->clickAt(p.x, p.y, button == vbRightButton ? 3 : button == vbMiddleButton ? 2 : 1);
     }
+    void pressKey(int key) override {
+        desktop_.x->pressKey(key == Key::Return ? "Return" : key == Key::Escape ? "Escape" : "space");
+    }
+    // What a window manager's close button sends.
+    void requestClose(HWND window) override { desktop_.x->requestClose(static_cast<WindowId>(window)); }
     // GetImage leaves the pointer out; Xvfb's framebuffer file has it drawn in.
     bool pointerShown(PixelPoint p) override {
         const e2e::Screenshot plain = desktop_.x->screenshot();

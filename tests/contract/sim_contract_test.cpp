@@ -25,6 +25,8 @@ public:
 
     void movePointer(PixelPoint p) override { sim_.setCursorPos(p); }
     void click(PixelPoint p, int button) override { sim_.click(p, button); }
+    void pressKey(int key) override { sim_.pressKey(sim_.foregroundWindow(), key); }
+    void requestClose(HWND window) override { sim_.requestClose(window); }
     bool pointerShown(PixelPoint) override { return sim_.pointerVisible(); }
 
     void runTimersUntil(const std::function<bool()>& done) override {

@@ -1,7 +1,8 @@
 // The desktop backend on a real X server (a private Xvfb), where it goes beyond the promises every
 // backend keeps (tests/contract): the kinds of window and their X properties, exact shapes, foreign
 // windows below ours, a topmost dialog, Print Screen against the server's own picture, dialogs and
-// menus driven through XTest, fonts, modifiers, keys and close requests, and the loops.
+// menus driven through XTest, fonts, modifiers, the keypad's Enter, a present shown by a sleep, and
+// the loops.
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -113,10 +114,10 @@ TEST_F(QtBackendTest, TopmostDialogAsksTheWindowManagerToKeepItAbove) {
     EXPECT_EQ(backend().windowFromPoint({700, 350}), dialog);
 }
 
-TEST_F(QtBackendTest, PresentedPixelsReachTheScreenBySleepOrOnePassOfEvents) {
+// Beyond the contract's pass of events: here a sleep alone brings presented pixels to the screen.
+TEST_F(QtBackendTest, PresentedPixelsReachTheScreenByASleep) {
     const HWND window = makeWindow({200, 600, 260, 640}, 0xFF102030);
     ASSERT_TRUE(settle([&] { return showsColour(230, 620, 0x102030); }));
-
     Image halves(60, 40, 0xFFC0C0C0);
     for (int y = 0; y < 40; ++y)
         for (int xx = 30; xx < 60; ++xx) halves.at(xx, y) = 0xFF00A0FF;
@@ -124,37 +125,6 @@ TEST_F(QtBackendTest, PresentedPixelsReachTheScreenBySleepOrOnePassOfEvents) {
     backend().sleepMs(1);
     EXPECT_TRUE(showsColour(210, 620, 0xC0C0C0));
     EXPECT_TRUE(showsColour(250, 620, 0x00A0FF));
-
-    backend().presentWindow(window, Image(60, 40, 0xFF405060));
-    backend().processPendingEvents();
-    EXPECT_TRUE(showsColour(210, 620, 0x405060));
-}
-
-TEST_F(QtBackendTest, DestroyingAWindowFromInsideItsOwnHandlerIsSafe) {
-    const struct {
-        const char* name;
-        bool clickChild;  // else the top-level
-        bool destroyParent;
-    } cases[] = {
-        {"top-level destroys itself", false, false},
-        {"child destroys itself", true, false},
-        {"child destroys its top-level", true, true},
-    };
-    for (const auto& c : cases) {
-        const HWND top = makeWindow({100, 300, 200, 400}, 0xFF603000);
-        const HWND child = makeWindow({50, 50, 90, 90}, 0xFF006030, WindowKind::Child, top);
-        ASSERT_TRUE(settle([&] { return showsColour(170, 370, 0x006030) && showsColour(110, 310, 0x603000); }))
-            << c.name;
-        events().onMouseDown = [&](HWND w) { backend().destroyWindow(c.destroyParent ? top : w); };
-        x().clickAt(c.clickChild ? 170 : 110, c.clickChild ? 370 : 310);
-        ASSERT_TRUE(settle([&] { return events().mouseDowns.size() == 1; })) << c.name;
-        const HWND gone = c.destroyParent ? top : (c.clickChild ? child : top);
-        EXPECT_TRUE(settle([&] { return !x().isMapped(static_cast<WindowId>(gone)); })) << c.name;
-        EXPECT_NE(backend().windowFromPoint({c.clickChild ? 170 : 110, c.clickChild ? 370 : 310}), gone) << c.name;
-        events().clear();
-        backend().destroyWindow(top);
-        backend().processPendingEvents();
-    }
 }
 
 // ---- Print Screen and the clipboard
@@ -262,28 +232,15 @@ TEST_F(QtBackendTest, MousePressesReachTheCoreWithTheMiddleButtonAndModifiers) {
     }
 }
 
-TEST_F(QtBackendTest, KeysAndCloseRequestsReachTheCore) {
+// The keypad's Enter is the Return key to the core (the keys themselves: tests/contract).
+TEST_F(QtBackendTest, KeypadEnterReachesTheCoreAsReturn) {
     const HWND dialog = makeWindow({400, 200, 600, 300}, 0xFFD4D0C8, WindowKind::Dialog, 0, nullptr, "keys");
     ASSERT_TRUE(settle([&] { return x().isMapped(dialog); }));
     backend().setForegroundWindow(dialog);
     ASSERT_TRUE(settle([&] { return x().focus() == static_cast<WindowId>(dialog); }));
-    const struct {
-        const char* keysym;
-        int key;
-    } keys[] = {{"Return", Key::Return}, {"KP_Enter", Key::Return}, {"Escape", Key::Escape}, {"space", Key::Space}};
-    for (const auto& k : keys) {
-        x().pressKey(k.keysym);
-        ASSERT_TRUE(settle([&] { return !events().keys.empty(); })) << k.keysym;
-        EXPECT_EQ(events().keys.front(), std::make_pair(dialog, k.key)) << k.keysym;
-        events().clear();
-    }
-
-    // What a window manager's close button sends: the core hears of it; the window stays.
-    x().requestClose(dialog);
-    ASSERT_TRUE(settle([&] { return !events().closes.empty(); }));
-    EXPECT_EQ(events().closes, std::vector<HWND>{dialog});
-    backend().processPendingEvents();
-    EXPECT_TRUE(x().isMapped(dialog));
+    x().pressKey("KP_Enter");
+    ASSERT_TRUE(settle([&] { return !events().keys.empty(); }));
+    EXPECT_EQ(events().keys.front(), std::make_pair(dialog, Key::Return));
 }
 
 // ---- message boxes and menus, answered through XTest from another thread

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TempFolder.h"
 #include "platform/base/Numbers.h"
 #include "platform/profile/Profile.h"
 
@@ -18,16 +19,8 @@ namespace {
 
 // One file in a private folder under $TMPDIR, removed when the fuzzer exits.
 const std::string& FuzzFile() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        static std::string folder = std::string(base != nullptr ? base : "/tmp") + "/profile_fuzz.XXXXXX";
-        if (::mkdtemp(folder.data()) == nullptr) std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
-        return folder + "/fuzz.ini";
-    }();
+    static const tobarin::test_support::TempFolder folder("profile_fuzz.");
+    static const std::string path = (folder / "fuzz.ini").string();
     return path;
 }
 

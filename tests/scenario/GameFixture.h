@@ -43,18 +43,9 @@ public:
     std::function<void(const std::string&)> onPrint;  // runs as each text is drawn
 };
 
-// The screen the scenarios play on: 1024 x 768 at 15 twips per pixel (96 dpi), a work area 738
-// pixels high (a 30-pixel taskbar below it).
-inline ScreenMetrics GameScreen() {
-    ScreenMetrics m;
-    m.widthPx = 1024;
-    m.heightPx = 768;
-    m.twipsPerPixelX = 15;
-    m.twipsPerPixelY = 15;
-    m.captionHeightPx = 23;
-    m.fullScreenClientHeightPx = 738 - 23;
-    return m;
-}
+// The screen the scenarios play on: the sim's own, 1024 x 768 at 15 twips per pixel (96 dpi), a
+// work area 738 pixels high (a 30-pixel taskbar below it).
+inline ScreenMetrics GameScreen() { return SimBackend::defaultScreen(); }
 
 inline constexpr int kLauncherTopPx = 706;  // 738 less the launcher's 32 pixels
 inline constexpr int kBalloonTopPx = kLauncherTopPx - 18;
@@ -70,7 +61,6 @@ class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         sim.setScreen(GameScreen());
-        dir = ::test_support::MakeTempFolder("tobarin-scenario-");
         sim.exePath = (dir / "tobarin").string();
         sim.answerMessageBox = [this](const MessageBoxCall&) {
             if (atQuestion) atQuestion();
@@ -81,7 +71,6 @@ protected:
 
     void TearDown() override {
         Runtime::stop();
-        std::filesystem::remove_all(dir);
     }
 
     // ---- Running the program -------------------------------------------------------------
@@ -182,7 +171,8 @@ protected:
     // ---- State -----------------------------------------------------------------------------
 
     ScreenReader sim;
-    std::filesystem::path dir;
+    test_support::TempFolder folder{"tobarin-scenario-"};
+    const std::filesystem::path& dir = folder.path();
     std::deque<float> randomNumbers;  // what Rnd gives next; 0.25 once they run out
     int answer = vbYes;                // the answer to every question
     std::function<void()> atQuestion;  // runs while a question is open

@@ -108,6 +108,8 @@ struct PlaceCase {
     float top, left;  // twips
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << "random numbers " << c.r1 << ", " << c.r2; }
+
 class PlaceTest : public AttemptTest, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(PlaceTest, BoxLiesInTheTopLeftQuarter) {
@@ -136,6 +138,8 @@ struct StrikeCase {
     float widthTwips;
     const char* question;
 };
+
+void PrintTo(const StrikeCase& c, std::ostream* os) { *os << c.name; }
 
 class StrikeTest : public AttemptTest, public ::testing::WithParamInterface<StrikeCase> {
 protected:

@@ -32,6 +32,8 @@ struct DirectionCase {
     const char* hint;  // "" for none
 };
 
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << c.name; }
+
 class DirectionTest : public HintTest, public ::testing::WithParamInterface<DirectionCase> {};
 
 TEST_P(DirectionTest, FirstRightClickOnTheGameScreenGivesTheHint) {
@@ -129,6 +131,8 @@ struct BalloonCase {
     bool onTheMelon;
     const char* text;
 };
+
+void PrintTo(const BalloonCase& c, std::ostream* os) { *os << c.name; }
 
 class NoTickInsideTest : public HintTest, public ::testing::WithParamInterface<BalloonCase> {};
 

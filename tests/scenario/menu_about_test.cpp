@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(HeadingAndRecordLine, InertEntryTest, ::testing::Values
 // Every way of ending the program: everything else is unloaded, and nothing is written.
 enum class Closing { MenuExit, LauncherClosed, MenuFormClosed, LauncherClosedDuringAnAttempt };
 
+void PrintTo(Closing c, std::ostream* os) {
+    constexpr const char* kNames[] = {"MenuExit", "LauncherClosed", "MenuFormClosed", "LauncherClosedDuringAnAttempt"};
+    *os << kNames[static_cast<int>(c)];
+}
+
 class ClosingTest : public MenuTest, public ::testing::WithParamInterface<Closing> {};
 
 TEST_P(ClosingTest, EndsTheProgramWithEveryOtherFormUnloaded) {
@@ -111,10 +116,16 @@ TEST_P(ClosingTest, EndsTheProgramWithEveryOtherFormUnloaded) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClosingTest,
                          ::testing::Values(Closing::MenuExit, Closing::LauncherClosed, Closing::MenuFormClosed,
-                                           Closing::LauncherClosedDuringAnAttempt));
+                                           Closing::LauncherClosedDuringAnAttempt),
+                         ::testing::PrintToStringParamName());
 
 // How the player closes the About box.
 enum class AboutClose { ReturnKey, OkButton, CloseButton };
+
+void PrintTo(AboutClose c, std::ostream* os) {
+    constexpr const char* kNames[] = {"ReturnKey", "OkButton", "CloseButton"};
+    *os << kNames[static_cast<int>(c)];
+}
 
 class AboutTest : public MenuTest, public ::testing::WithParamInterface<AboutClose> {
 protected:
@@ -198,7 +209,8 @@ TEST_P(AboutTest, ModalTopmostCentredAndFreshEachTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, AboutTest,
-                         ::testing::Values(AboutClose::ReturnKey, AboutClose::OkButton, AboutClose::CloseButton));
+                         ::testing::Values(AboutClose::ReturnKey, AboutClose::OkButton, AboutClose::CloseButton),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tobarin::scenario

@@ -65,6 +65,8 @@ struct SpotCase {
     bool endsAttempt;
 };
 
+void PrintTo(const SpotCase& c, std::ostream* os) { *os << c.name; }
+
 class SpotTest : public PointerWatchTest, public ::testing::WithParamInterface<SpotCase> {
 protected:
     PixelPoint prepare(Spot spot) {

@@ -90,6 +90,8 @@ struct WorkAreaCase {
     int expectedTopPx;
 };
 
+void PrintTo(const WorkAreaCase& c, std::ostream* os) { *os << "launcher top " << c.expectedTopPx << " px"; }
+
 class WorkAreaTest : public GameFixture, public ::testing::WithParamInterface<WorkAreaCase> {};
 
 TEST_P(WorkAreaTest, LauncherBottomLiesOnTheWorkAreaBottom) {

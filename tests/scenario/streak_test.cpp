@@ -23,6 +23,8 @@ struct StreakCase {
     const char* lineAfter;
 };
 
+void PrintTo(const StreakCase& c, std::ostream* os) { *os << c.name; }
+
 class StreakFixture : public GameFixture {
 protected:
     void end(Ending ending) {
@@ -203,6 +205,8 @@ struct SaveFailureCase {
     rlim_t fileSizeLimit;  // 0: none; else writes beyond it fail, as on a full disk
     const char* lineAtEnd;
 };
+
+void PrintTo(const SaveFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveFailureTest : public RecordPlaceTest, public ::testing::WithParamInterface<SaveFailureCase> {};
 

@@ -15,6 +15,7 @@
 
 #include "AsOrdinaryUser.h"
 #include "BytesRead.h"
+#include "TempFolder.h"
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/toolkit/Toolkit.h"
 #include "rgn/mod_RGN_Proc.h"
@@ -31,9 +32,6 @@ using mod_RGN_UserFunction::WriteIniValue;
 class IniValues : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tobarin-ini-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         sim.exePath = (dir / "tobarin").string();
         if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) savedXdg = xdg;
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
@@ -44,12 +42,6 @@ protected:
         Runtime::stop();
         if (savedXdg) ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
         else ::unsetenv("XDG_CONFIG_HOME");
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
-            if (entry.is_directory(ec)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
     }
 
     fs::path IniFile() const { return dir / "tobarin.ini"; }
@@ -61,7 +53,8 @@ protected:
         return text.str();
     }
 
-    fs::path dir;
+    test_support::TempFolder folder{"tobarin-ini-"};
+    const fs::path& dir = folder.path();
     SimBackend sim;
     std::optional<std::string> savedXdg;
 };

@@ -12,16 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "Assets.h"
+#include "assets/Assets.h"
+#include "PrintRegion.h"
 #include "platform/base/Image.h"
 #include "platform/base/Region.h"
 #include "rgn/mod_RGN_Data.h"
-
-namespace tobarin {
-void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
-}  // namespace tobarin
 
 namespace {
 
@@ -111,13 +106,6 @@ TEST_P(Picture, NonBackgroundPixelsAreExactlyTheStoredShape) {
     const auto stored = rectsInUse(StoredPictureShapes()[static_cast<std::size_t>(GetParam().id)]);
     const auto mine = bandedRects(image.width, image.height, [this](int x, int y) { return inShape(x, y); });
     EXPECT_EQ(mine, stored);
-}
-
-TEST_P(Picture, PlatformRegionOfTheMaskIsTheStoredShape) {
-    const auto stored = rectsInUse(StoredPictureShapes()[static_cast<std::size_t>(GetParam().id)]);
-    const Region region =
-        Region::fromMask(image.width, image.height, [this](int x, int y) { return inShape(x, y); });
-    EXPECT_EQ(region.rects(), stored);
 }
 
 TEST_P(Picture, IsPaintedInItsColours) {

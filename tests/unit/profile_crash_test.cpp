@@ -14,28 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TempFolder.h"
+
 namespace fs = std::filesystem;
 using tobarin::GetPrivateProfileStringA;
 using tobarin::WritePrivateProfileStringA;
+using tobarin::test_support::TempFolder;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::path(testing::TempDir()) / "profile_crash_test.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -86,7 +72,7 @@ testing::AssertionResult ParseRecord(const std::string& bytes, Record& record) {
 }
 
 TEST(ProfileCrashTest, KilledWriterLeavesCompleteRecord) {
-    TempDir dir;
+    TempFolder dir("profile_crash_test.");
     const fs::path file = dir.path() / "tobarin.ini";
     ASSERT_TRUE(WritePrivateProfileStringA("DATA", "HIT", "0", file.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringA("DATA", "MHIT", "0", file.c_str()));
@@ -108,7 +94,6 @@ TEST(ProfileCrashTest, KilledWriterLeavesCompleteRecord) {
         ASSERT_TRUE(ParseRecord(ReadBytes(file), now)) << "round " << round;
         // Both keys change in one replace: the file never holds a new HIT with an old MHIT.
         EXPECT_EQ(now.best, now.hit);
-        EXPECT_LE(now.best, now.hit);
         EXPECT_GE(now.hit, last.hit);
         EXPECT_GE(now.best, last.best);
         last = now;

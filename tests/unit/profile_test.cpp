@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 
 #include "AsOrdinaryUser.h"
 #include "FileSizeLimit.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 using tobarin::GetPrivateProfileStringA;
@@ -27,28 +30,11 @@ using tobarin::ProfileWrite;
 using tobarin::WritePrivateProfileStringA;
 using tobarin::WriteProfileStrings;
 using tobarin::test_support::RunAsOrdinaryUser;
+using tobarin::test_support::TempFolder;
 
 namespace {
 
 using namespace std::string_literals;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::path(testing::TempDir()) / "profile_test.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -94,7 +80,7 @@ std::string Read(tobarin::ProfileReadPass& pass, const fs::path& file, const cha
 class ProfileTest : public testing::Test {
 protected:
     fs::path File() const { return dir_.path() / "tobarin.ini"; }
-    TempDir dir_;
+    TempFolder dir_{"profile_test."};
 };
 
 struct ReadCase {
@@ -104,6 +90,8 @@ struct ReadCase {
     const char* key;
     std::string expected;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<ReadCase> kReadCases = {
     {"windows_file_first_key", "[DATA]\r\nHIT=3\r\nMHIT=7\r\n", "DATA", "HIT", "3"},
@@ -171,6 +159,8 @@ struct SizeCase {
     std::string expected;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<SizeCase> kSizeCases = {
     {"cut_to_510_bytes", std::string(600, 'x'), 511, std::string(510, 'x')},
     {"exactly_510_bytes", std::string(510, 'x'), 511, std::string(510, 'x')},
@@ -219,6 +209,8 @@ struct WriteCase {
     const char* value;                 // null removes the key
     std::optional<std::string> after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<WriteCase> kWriteCases = {
     {"creates_file", std::nullopt, "DATA", "HIT", "1", "[DATA]\r\nHIT=1\r\n"},
@@ -289,6 +281,8 @@ struct BadNameCase {
     const char* section;
     const char* key;
 };
+
+void PrintTo(const BadNameCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<BadNameCase> kBadNames = {
     {"key_with_equals", "DATA", "H=T"},   {"key_opening_bracket", "DATA", "[HIT"},
@@ -378,6 +372,8 @@ struct SaveCase {
     bool saved;
     std::optional<std::string> after;              // read through dir/tobarin.ini
 };
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 const SaveCase kSaveCases[] = {
     {"both_keys_in_one_new_file", std::nullopt, nullptr, false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
@@ -512,6 +508,8 @@ struct BatchCase {
     std::vector<ProfileWrite> writes;
     std::optional<std::string> after;
 };
+
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<BatchCase> kBatchCases = {
     {"last_write_of_a_key_wins", std::nullopt, {{"DATA", "HIT", "1"}, {"data", " hit", "2"}}, "[DATA]\r\nHIT=2\r\n"},

@@ -9,17 +9,9 @@
 #include <random>
 #include <vector>
 
+#include "PrintRegion.h"
+
 namespace tobarin {
-
-void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
-}
-
-void PrintTo(const Region& region, std::ostream* os) {
-    *os << "Region{";
-    for (const Rect& r : region.rects()) PrintTo(r, os);
-    *os << "}";
-}
 
 namespace {
 
@@ -28,40 +20,10 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 using Rects = std::vector<Rect>;
 
-// Checks the banded form directly on the rectangle list: bands in order, runs of a band in
-// order and separated by a gap, and no two touching bands with the same runs.
+// The banded form, with the rectangles in the message when it does not hold.
 ::testing::AssertionResult IsCanonical(const Region& region) {
-    const Rects& rs = region.rects();
-    std::size_t bandStart = 0;
-    Rects previousBand;
-    while (bandStart < rs.size()) {
-        std::size_t end = bandStart;
-        Rects band;
-        while (end < rs.size() && rs[end].top == rs[bandStart].top) {
-            const Rect& r = rs[end];
-            if (r.empty()) return ::testing::AssertionFailure() << "empty rectangle at " << end;
-            if (r.bottom != rs[bandStart].bottom)
-                return ::testing::AssertionFailure() << "ragged band at " << end;
-            if (!band.empty() && band.back().right >= r.left)
-                return ::testing::AssertionFailure() << "runs not separated at " << end;
-            band.push_back(r);
-            ++end;
-        }
-        if (!previousBand.empty()) {
-            if (previousBand.front().bottom > band.front().top)
-                return ::testing::AssertionFailure() << "bands overlap or out of order at " << bandStart;
-            if (previousBand.front().bottom == band.front().top) {
-                bool sameRuns = previousBand.size() == band.size();
-                for (std::size_t i = 0; sameRuns && i < band.size(); ++i) {
-                    sameRuns = previousBand[i].left == band[i].left && previousBand[i].right == band[i].right;
-                }
-                if (sameRuns) return ::testing::AssertionFailure() << "unmerged bands at " << bandStart;
-            }
-        }
-        previousBand = band;
-        bandStart = end;
-    }
-    return ::testing::AssertionSuccess();
+    if (region.isCanonical()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not canonical: " << ::testing::PrintToString(region);
 }
 
 // A plain bitmap painted pixel by pixel, the reference the region code is compared with.

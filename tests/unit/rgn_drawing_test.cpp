@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Assets.h"
+#include "assets/Assets.h"
 #include "KitTestState.h"
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/toolkit/Toolkit.h"

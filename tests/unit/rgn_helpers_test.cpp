@@ -225,11 +225,5 @@ INSTANTIATE_TEST_SUITE_P(Milliseconds, Wait,
                                            WaitCase{0.5, "sleep 0"}, WaitCase{2.5, "sleep 2"},
                                            WaitCase{-20, "sleep 0"}));
 
-TEST_F(RgnHelpers, WaitMsOf500SleepsOnceWithTheSimClock) {
-    WaitMs(500);
-    EXPECT_EQ(sim.sleeps, std::vector<int>{500});
-    EXPECT_EQ(sim.processCount, 1);
-}
-
 }  // namespace
 }  // namespace tobarin

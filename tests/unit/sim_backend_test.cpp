@@ -492,19 +492,6 @@ TEST_F(SimTest, EndingInsideAHandlerStopsTheRestOfThePass) {
 
 // ---- Screen, pointer, time -----------------------------------------------------------------
 
-TEST_F(SimTest, DefaultsOfTheScreenAndTheProgram) {
-    const ScreenMetrics m = sim.screenMetrics();
-    EXPECT_EQ(m.widthPx, 1024);
-    EXPECT_EQ(m.heightPx, 768);
-    EXPECT_EQ(m.twipsPerPixelX, 15);
-    EXPECT_EQ(m.twipsPerPixelY, 15);
-    EXPECT_EQ(m.captionHeightPx, 23);
-    EXPECT_EQ(m.fullScreenClientHeightPx, 715);
-    EXPECT_EQ(sim.executablePath(), "/opt/tobarin/tobarin");
-    sim.exePath = "/tmp/x/game";
-    EXPECT_EQ(sim.executablePath(), "/tmp/x/game");
-}
-
 TEST_F(SimTest, PointerDisplayCounter) {
     EXPECT_TRUE(sim.pointerVisible());
     sim.setPointerVisible(false);

@@ -9,14 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "PrintRegion.h"
 #include "platform/base/Region.h"
 #include "rgn/mod_RGN_Data.h"
-
-namespace tobarin {
-void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
-}  // namespace tobarin
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The forms toolkit's semantics the game leans on, on the in-memory window system.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -119,6 +121,8 @@ struct TwipsCase {
     float left, top, width, height;
     Rect px;
 };
+
+void PrintTo(const TwipsCase& c, std::ostream* os) { *os << c.tpp << " twips per pixel"; }
 
 class TwipsToPixels : public ToolkitTest, public ::testing::WithParamInterface<TwipsCase> {};
 

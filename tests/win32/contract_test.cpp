@@ -44,6 +44,11 @@ public:
         in[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : middle ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_LEFTUP;
         SendInput(2, in, sizeof(INPUT));
     }
+    void pressKey(int key) override {
+        win32test::pressKey(key == Key::Return ? VK_RETURN : key == Key::Escape ? VK_ESCAPE : VK_SPACE);
+    }
+    // What the system sends when the close button is pressed.
+    void requestClose(HWND window) override { PostMessageW(toNative(window), WM_CLOSE, 0, 0); }
     // The system's own answer: on Windows the display counter is the thread's, and the game's
     // windows cover the screen whenever it hides the pointer.
     bool pointerShown(PixelPoint) override {

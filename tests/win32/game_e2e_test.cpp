@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "Win32TestWindows.h"
 #include "platform/backends/win32/Win32DeviceScale.h"
 #include "platform/backends/win32/Win32RegionConversion.h"
@@ -35,9 +36,6 @@ fs::path thisProgram() {
 class Game {
 public:
     Game() {
-        folder_ = fs::temp_directory_path() / ("tobarin-e2e-" + std::to_string(GetCurrentProcessId()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         exe_ = folder_ / "tobarin.exe";
         fs::copy_file(thisProgram().parent_path().parent_path().parent_path() / "tobarin.exe", exe_);
     }
@@ -47,8 +45,6 @@ public:
             CloseHandle(process_.hProcess);
             CloseHandle(process_.hThread);
         }
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
     }
 
     bool start() {
@@ -134,7 +130,9 @@ private:
         }
     };
 
-    fs::path folder_, exe_;
+    tobarin::test_support::TempFolder temp_{"tobarin-e2e-"};
+    const fs::path& folder_ = temp_.path();
+    fs::path exe_;
     PROCESS_INFORMATION process_{};
 };
 

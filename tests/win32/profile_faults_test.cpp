@@ -65,7 +65,6 @@ std::string Utf16(const std::string& ascii) {
 
 class ProfileFaults : public testing::Test {
 protected:
-    ProfileFaults() : folder_(test_support::MakeTempFolder("tobarin-faults-")) {}
     ~ProfileFaults() override {
         // Whatever a case locked is opened again, so that the folder can go.
         std::error_code ec;
@@ -74,7 +73,6 @@ protected:
             win32test::setReadOnly(entry.path().string(), false);
         }
         win32test::allowEverything(folder_.string());
-        fs::remove_all(folder_, ec);
     }
     fs::path ini() const { return folder_ / "tobarin.ini"; }
     std::string iniName() const { return ini().string(); }
@@ -84,7 +82,8 @@ protected:
         return found;
     }
 
-    fs::path folder_;
+    tobarin::test_support::TempFolder temp_{"tobarin-faults-"};
+    const fs::path& folder_ = temp_.path();
 };
 
 // Writes that the engine makes, and the bytes they leave.

@@ -32,15 +32,14 @@ std::string ours(const Entry& e, const std::string& file) {
 
 class ProfileInterop : public testing::Test {
 protected:
-    ProfileInterop() : folder_(test_support::MakeTempFolder("tobarin-profile-")) {}
-    ~ProfileInterop() override { fs::remove_all(folder_); }
     std::string file() const { return (folder_ / "tobarin.ini").string(); }
     std::string bytes() const {
         std::ifstream in(folder_ / "tobarin.ini", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path folder_;
+    tobarin::test_support::TempFolder temp_{"tobarin-profile-"};
+    const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(ProfileInterop, OursReadsWhatTheSystemWrote) {

@@ -1,6 +1,6 @@
-// The backend's windows on the real window system: shapes set and read back, the window under
-// a point through a shape's hole, the parent walk ending at the desktop, pixels shown as
-// presented, and input and close requests reported for the right window.
+// The backend's windows on the real window system, beyond the promises every backend keeps
+// (tests/contract): shapes set and read back, the window under a point through a shape's hole, the
+// parent walk ending at the desktop, the buttons and modifiers of a press, a handle that is gone.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -110,26 +110,7 @@ TEST_F(Win32Windows, ChildsParentIsItsWindowAndADialogsOwnerIsNone) {
     EXPECT_EQ(backend.parentOf(dialog), 0) << "owned by the hidden window, but a top-level window";
 }
 
-TEST_F(Win32Windows, PresentedPixelsReachTheScreen) {
-    const tobarin::HWND w = backend.createWindow(WindowOptions{WindowKind::Frameless, 0, "", {50, 60, 58, 64}, nullptr});
-    Image pixels(8, 4);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x) pixels.at(x, y) = 0xFF000000u | static_cast<std::uint32_t>(x * 30 << 16 | y * 60 << 8 | 7);
-    backend.presentWindow(w, pixels);
-    backend.setWindowVisible(w, true);
-    settle();
-    HDC screen = GetDC(nullptr);
-    win32test::pumpUntil([&] { return GetPixel(screen, 57, 63) == RGB(7 * 30, 3 * 60, 7); });
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const COLORREF c = GetPixel(screen, 50 + x, 60 + y);
-            const std::uint32_t seen = 0xFF000000u | GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
-            EXPECT_EQ(seen, pixels.at(x, y)) << x << "," << y;
-        }
-    ReleaseDC(nullptr, screen);
-}
-
-TEST_F(Win32Windows, ClicksKeysAndCloseRequestsGoToTheirWindow) {
+TEST_F(Win32Windows, PressesGoToTheirWindowWithTheirButtonAndModifiers) {
     const tobarin::HWND w = frameless({100, 100, 160, 160});
     backend.setWindowVisible(w, true);
     settle();
@@ -143,39 +124,21 @@ TEST_F(Win32Windows, ClicksKeysAndCloseRequestsGoToTheirWindow) {
                              {WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, tobarin::vbRightButton, 1},
                              {WM_MBUTTONDOWN, MK_MBUTTON | MK_CONTROL, tobarin::vbMiddleButton, 2}};
     for (const Press& p : presses) PostMessageW(native, p.message, p.keys, MAKELPARAM(7, 9));
-    PostMessageW(native, WM_KEYDOWN, VK_RETURN, 0);
-    PostMessageW(native, WM_CLOSE, 0, 0);
     backend.processPendingEvents();
     ASSERT_EQ(sink.downs.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(sink.downs[i], (win32test::MouseDown{w, presses[i].button, presses[i].shift, 7, 9}));
-    EXPECT_EQ(sink.keys, (std::vector<std::pair<tobarin::HWND, int>>{{w, tobarin::Key::Return}}));
-    EXPECT_EQ(sink.closes, std::vector<tobarin::HWND>{w});
-    EXPECT_TRUE(IsWindow(native)) << "a close request leaves the window to the core";
 }
 
-TEST_F(Win32Windows, DestroyingAWindowInsideItsOwnClickIsSafe) {
+// A window destroyed inside its own click: tests/contract. What is asked of it afterwards is ignored.
+TEST_F(Win32Windows, AWindowThatIsGoneIsIgnored) {
     const tobarin::HWND w = frameless({100, 100, 160, 160});
-    struct Destroyer final : tobarin::BackendEvents {
-        Win32Backend* backend = nullptr;
-        int downs = 0;
-        void mouseDown(tobarin::HWND window, int, int, int, int) override {
-            ++downs;
-            backend->destroyWindow(window);
-        }
-        void closeRequested(tobarin::HWND) override {}
-        void keyDown(tobarin::HWND, int) override {}
-        void timerFired(int) override {}
-    } destroyer;
-    destroyer.backend = &backend;
-    backend.setEventSink(&destroyer);
-    PostMessageW(tobarin::toNative(w), WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    PostMessageW(tobarin::toNative(w), WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    backend.processPendingEvents();
-    EXPECT_EQ(destroyer.downs, 1);
+    backend.destroyWindow(w);
     EXPECT_FALSE(IsWindow(tobarin::toNative(w)));
-    backend.presentWindow(w, Image(1, 1));  // a handle that is gone is ignored
-    backend.setEventSink(&sink);
+    backend.presentWindow(w, Image(1, 1));
+    backend.setWindowVisible(w, true);
+    backend.destroyWindow(w);
+    backend.processPendingEvents();
 }
 
 TEST_F(Win32Windows, FramelessWindowsHaveNoTaskbarButtonAndAreTopmostOnlyWhenAsked) {

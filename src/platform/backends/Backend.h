@@ -1,6 +1,7 @@
 // The native window system under the toolkit. The core owns every form semantic, geometry in
 // twips, drawing surfaces and regions; a backend only creates and shapes windows, shows their
-// pixels, reports input and runs loops. Every backend implements all of it.
+// pixels, reports input and runs loops. Every backend implements all of it but what has a default
+// here (the capture's failure in words, a second start of the program).
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,8 @@ struct WindowOptions {
 };
 
 // Everything the backend reports. The core implements it; calls arrive on the GUI thread
-// from inside the backend's loops (runEventLoop, processPendingEvents, modal loops).
+// from inside the backend's loops (runLoopUntil, processPendingEvents, and those of messageBox and
+// popupMenu), never from sleepMs.
 class BackendEvents {
 public:
     virtual ~BackendEvents() = default;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "platform/base/LittleEndian.h"
+
 namespace tobarin {
 
 namespace {
@@ -24,14 +26,9 @@ public:
         return at <= bytes_.size() && count <= bytes_.size() - at;
     }
     std::uint8_t u8(std::size_t at) const { return bytes_[at]; }
-    std::uint16_t u16(std::size_t at) const {
-        return static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
-    }
-    std::uint32_t u32(std::size_t at) const {
-        return std::uint32_t{bytes_[at]} | std::uint32_t{bytes_[at + 1]} << 8 |
-               std::uint32_t{bytes_[at + 2]} << 16 | std::uint32_t{bytes_[at + 3]} << 24;
-    }
-    std::int32_t i32(std::size_t at) const { return static_cast<std::int32_t>(u32(at)); }
+    std::uint16_t u16(std::size_t at) const { return readU16Le(bytes_, at); }
+    std::uint32_t u32(std::size_t at) const { return readU32Le(bytes_, at); }
+    std::int32_t i32(std::size_t at) const { return readI32Le(bytes_, at); }
     std::span<const std::uint8_t> sub(std::size_t at, std::size_t count) const {
         return bytes_.subspan(at, count);
     }

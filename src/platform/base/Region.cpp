@@ -3,8 +3,11 @@
 #include "platform/base/Region.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <utility>
+
+#include "platform/base/LittleEndian.h"
 
 namespace tobarin {
 
@@ -57,24 +60,11 @@ std::int32_t clampToInt32(std::int64_t v) {
         v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-std::uint32_t readU32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-std::int32_t readI32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::int32_t>(readU32(b, at));  // two's complement, well defined in C++20
-}
-
-void writeU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
 void writeRect(std::vector<std::uint8_t>& out, const Rect& r) {
-    writeU32(out, static_cast<std::uint32_t>(r.left));
-    writeU32(out, static_cast<std::uint32_t>(r.top));
-    writeU32(out, static_cast<std::uint32_t>(r.right));
-    writeU32(out, static_cast<std::uint32_t>(r.bottom));
+    appendU32Le(out, static_cast<std::uint32_t>(r.left));
+    appendU32Le(out, static_cast<std::uint32_t>(r.top));
+    appendU32Le(out, static_cast<std::uint32_t>(r.right));
+    appendU32Le(out, static_cast<std::uint32_t>(r.bottom));
 }
 
 constexpr std::uint32_t kHeaderSize = 32;
@@ -126,6 +116,7 @@ Region Region::fromRects(std::span<const Rect> rects) {
         mergeRuns(runs);
         writer.add(top, bottom, runs);
     }
+    assert(region.isCanonical());
     return region;
 }
 
@@ -147,6 +138,7 @@ Region Region::fromMask(int width, int height, const std::function<bool(int, int
         }
         writer.add(y, y + 1, runs);
     }
+    assert(region.isCanonical());
     return region;
 }
 
@@ -157,10 +149,10 @@ Region Region::fromMask(int width, int height, const std::function<bool(int, int
 // (the unused room of a record) are allowed. A block with no rectangles gives no region.
 std::optional<Region> Region::fromRgnData(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kHeaderSize) return std::nullopt;
-    const std::uint32_t dwSize = readU32(bytes, 0);
-    const std::uint32_t iType = readU32(bytes, 4);
-    const std::uint32_t nCount = readU32(bytes, 8);
-    const std::uint32_t nRgnSize = readU32(bytes, 12);
+    const std::uint32_t dwSize = readU32Le(bytes, 0);
+    const std::uint32_t iType = readU32Le(bytes, 4);
+    const std::uint32_t nCount = readU32Le(bytes, 8);
+    const std::uint32_t nRgnSize = readU32Le(bytes, 12);
     if (dwSize != kHeaderSize || iType != kRectangles || nCount == 0) return std::nullopt;
     const std::uint64_t rectBytes = std::uint64_t{nCount} * kRectSize;
     if (nRgnSize != rectBytes || kHeaderSize + rectBytes > bytes.size()) return std::nullopt;
@@ -169,8 +161,8 @@ std::optional<Region> Region::fromRgnData(std::span<const std::uint8_t> bytes) {
     rects.reserve(nCount);
     for (std::uint32_t i = 0; i < nCount; ++i) {
         const std::size_t at = kHeaderSize + std::size_t{i} * kRectSize;
-        const Rect r{readI32(bytes, at), readI32(bytes, at + 4), readI32(bytes, at + 8),
-                     readI32(bytes, at + 12)};
+        const Rect r{readI32Le(bytes, at), readI32Le(bytes, at + 4), readI32Le(bytes, at + 8),
+                     readI32Le(bytes, at + 12)};
         if (r.left > r.right || r.top > r.bottom) return std::nullopt;
         rects.push_back(r);
     }
@@ -202,6 +194,7 @@ void Region::offset(std::int32_t dx, std::int32_t dy) {
         }
     }
     if (clamped) *this = fromRects(rects_);
+    assert(isCanonical());
 }
 
 Region Region::scaled(int factor) const {
@@ -239,14 +232,43 @@ Rect Region::bounds() const {
     return b;
 }
 
+// Bands in order, the runs of a band in order and apart, no two touching bands with the same runs.
+bool Region::isCanonical() const {
+    std::size_t bandStart = 0, previousStart = 0, previousEnd = 0;
+    while (bandStart < rects_.size()) {
+        const Rect& first = rects_[bandStart];
+        std::size_t end = bandStart;
+        for (; end < rects_.size() && rects_[end].top == first.top; ++end) {
+            const Rect& r = rects_[end];
+            if (r.empty() || r.bottom != first.bottom) return false;  // empty, or a ragged band
+            if (end > bandStart && rects_[end - 1].right >= r.left) return false;  // runs not apart
+        }
+        if (previousEnd > previousStart) {
+            const std::int32_t previousBottom = rects_[previousStart].bottom;
+            if (previousBottom > first.top) return false;  // bands overlap or are out of order
+            const bool sameRuns =
+                previousBottom == first.top && previousEnd - previousStart == end - bandStart &&
+                std::equal(rects_.begin() + static_cast<std::ptrdiff_t>(previousStart),
+                           rects_.begin() + static_cast<std::ptrdiff_t>(previousEnd),
+                           rects_.begin() + static_cast<std::ptrdiff_t>(bandStart),
+                           [](const Rect& a, const Rect& b) { return a.left == b.left && a.right == b.right; });
+            if (sameRuns) return false;  // bands that should have been merged
+        }
+        previousStart = bandStart;
+        previousEnd = end;
+        bandStart = end;
+    }
+    return true;
+}
+
 std::vector<std::uint8_t> Region::toRgnData() const {
     std::vector<std::uint8_t> out;
     out.reserve(kHeaderSize + rects_.size() * kRectSize);
     const auto count = static_cast<std::uint32_t>(rects_.size());
-    writeU32(out, kHeaderSize);
-    writeU32(out, kRectangles);
-    writeU32(out, count);
-    writeU32(out, count * kRectSize);
+    appendU32Le(out, kHeaderSize);
+    appendU32Le(out, kRectangles);
+    appendU32Le(out, count);
+    appendU32Le(out, count * kRectSize);
     writeRect(out, bounds());
     for (const Rect& r : rects_) writeRect(out, r);
     return out;

@@ -47,6 +47,9 @@ public:
     Rect bounds() const;  // all zero when empty
     const std::vector<Rect>& rects() const { return rects_; }
     std::vector<std::uint8_t> toRgnData() const;
+    // Whether the rectangles are in the canonical form above. Every region is: the builders assert
+    // it in debug builds.
+    bool isCanonical() const;
 
     bool operator==(const Region&) const = default;
 

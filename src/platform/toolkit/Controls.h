@@ -16,7 +16,7 @@ namespace tobarin {
 class Form;
 
 struct PictureBoxDesign {
-    std::string name;
+    std::string name{};
     float left = 0, top = 0, width = 1215, height = 1215;  // twips
     bool autoRedraw = false;
     bool autoSize = false;

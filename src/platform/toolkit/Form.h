@@ -17,9 +17,11 @@
 
 namespace tobarin {
 
+// Written with designated initialisers; every member has its default, so a design names only
+// what differs.
 struct FormDesign {
-    std::string name;
-    std::string caption;
+    std::string name{};
+    std::string caption{};
     int borderStyle = vbSizable;
     bool showInTaskbar = true;
     float left = 0, top = 0, width = 4680, height = 3195;  // twips; the client area
@@ -27,7 +29,7 @@ struct FormDesign {
     OLE_COLOR backColor = vbButtonFace;
     OLE_COLOR foreColor = vbButtonText;
     FontSpec font{"ＭＳ Ｐゴシック", 9, false};
-    Picture icon;
+    Picture icon{};
 };
 
 class FormSlotBase;

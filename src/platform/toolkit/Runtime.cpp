@@ -118,7 +118,8 @@ int Runtime::showCursor(bool show) {
 float Runtime::rnd() {
     if (random_) return random_();
     static std::mt19937 generator{std::random_device{}()};
-    // 24 random bits make every float in [0, 1) reachable and 1.0 impossible.
+    // 24 random bits: the 2^24 multiples of 2^-24 in [0, 1), each equally likely, all exact in a
+    // float; 1.0 cannot come.
     return static_cast<float>(generator() >> 8) * (1.0f / 16777216.0f);
 }
 

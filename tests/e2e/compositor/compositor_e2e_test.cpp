@@ -21,6 +21,8 @@ struct CompositorCase {
     std::vector<std::string> command;
 };
 
+void PrintTo(const CompositorCase& c, std::ostream* os) { *os << c.name; }
+
 // Each draws shadows and fades where it can.
 const CompositorCase kCompositors[] = {
     {"xcompmgr", {"xcompmgr", "-c", "-f"}},

@@ -12,12 +12,6 @@ namespace tobarin::e2e {
 
 namespace {
 
-std::filesystem::path makeTemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tobarin-game-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
-}
-
 // A pixel differs from the bare root when anything has been drawn there.
 bool hasSeveralColours(const Screenshot& shot) {
     for (std::uint32_t p : shot.pixels)
@@ -49,28 +43,13 @@ GameSession::GameSession(int width, int height, bool keepFramebuffer)
         unavailable_ = "cannot connect to the private X server " + server_.display();
         return;
     }
-    folder_ = makeTemporaryFolder();
-    if (folder_.empty()) {
-        unavailable_ = "cannot make a temporary folder";
-        return;
-    }
-    executable_ = folder_ / "tobarin";
-    std::error_code error;
-    std::filesystem::copy_file(TOBARIN_EXE, executable_, error);
-    if (!error) std::filesystem::permissions(executable_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
-    if (error) unavailable_ = std::string("cannot copy ") + TOBARIN_EXE + ": " + error.message();
-    // Qt wants a private runtime folder; one inside the session's folder keeps the child quiet.
-    std::filesystem::create_directory(folder_ / "run", error);
-    chmod((folder_ / "run").c_str(), 0700);
+    std::string why;
+    if (!copy_.create(TOBARIN_EXE, "tobarin-game-", why)) unavailable_ = why;
 }
 
 GameSession::~GameSession() {
     game_.reset();  // the game goes before the server it draws on
     x_.reset();
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
 }
 
 std::optional<std::string> GameSession::settingsBytes() const {
@@ -92,13 +71,16 @@ void GameSession::killServer() {
 
 ::testing::AssertionResult GameSession::start() {
     game_.reset();
-    std::map<std::string, std::string> variables = environment;
-    variables["DISPLAY"] = server_.display();
-    variables["QT_QPA_PLATFORM"] = "xcb";
-    variables["XDG_RUNTIME_DIR"] = (folder_ / "run").string();
-    game_ = std::make_unique<ChildProcess>(executable_.string(), std::vector<std::string>{}, variables,
-                                           std::vector<std::string>{"WAYLAND_DISPLAY", "XAUTHORITY"});
-    if (!game_->started()) return ::testing::AssertionFailure() << "cannot start " << executable_;
+    std::map<std::string, std::string> variables = copy_.environment(server_.display());
+    for (const auto& [name, value] : environment) variables[name] = value;
+    std::vector<std::string> args, unset = ProgramCopy::unsetVariables();
+    if (displayAsOption) {
+        args = {"-display", server_.display()};
+        variables.erase("DISPLAY");
+        unset.push_back("DISPLAY");
+    }
+    game_ = std::make_unique<ChildProcess>(copy_.executable().string(), args, variables, unset);
+    if (!game_->started()) return ::testing::AssertionFailure() << "cannot start " << copy_.executable();
     const WindowId launcher = waitForWindow(kLauncherName);
     const WindowId balloon = waitForWindow(kBalloonName);
     if (!launcher || !balloon)
@@ -199,6 +181,11 @@ Point GameSession::insideShape(WindowId window) {
     if (!up)
         return ::testing::AssertionFailure() << "no full-screen game screen with one shaped watermelon box after a click at "
                                              << ring.x << "," << ring.y;
+    // The game brings its screen to the front after mapping it and gives it the keyboard in the
+    // same request: once it has the focus, nothing of the set-up raises it any more, and a window
+    // mapped from now on stays above it. (Under load the game can be held up between the two.)
+    if (!waitFor([&] { return isWithin(x_->focus(), screen); }, kWindowTimeout))
+        return ::testing::AssertionFailure() << "the game screen never took the keyboard";
     if (boxOut) *boxOut = box;
     return ::testing::AssertionSuccess();
 }

@@ -61,14 +61,16 @@ public:
     int height() const { return server_.height(); }
 
     // The folder holding the copied executable, and the settings file beside it.
-    const std::filesystem::path& folder() const { return folder_; }
-    std::filesystem::path settingsPath() const { return folder_ / "tobarin.ini"; }
+    const std::filesystem::path& folder() const { return copy_.folder(); }
+    std::filesystem::path settingsPath() const { return folder() / "tobarin.ini"; }
     // The file's bytes; nullopt when there is no such file.
     std::optional<std::string> settingsBytes() const;
     void writeSettings(const std::string& bytes) const;
 
     // Variables added to the game's environment at its next start (FONTCONFIG_FILE, ...).
     std::map<std::string, std::string> environment;
+    // The next start names the display with "-display NAME" and has no $DISPLAY.
+    bool displayAsOption = false;
 
     // Starts the game in the folder (again, after an earlier run ended) and waits until the
     // launcher and its greeting balloon are mapped and painted.
@@ -99,7 +101,8 @@ public:
     Point insideShape(WindowId window);
 
     // A left click on the ring, then the wait until the game screen covers the screen with the
-    // watermelon box on it. The box's window is returned through `box`.
+    // watermelon box on it and has the keyboard (its set-up is over). The box's window is
+    // returned through `box`.
     ::testing::AssertionResult startAttempt(WindowId* box = nullptr);
 
     // The stored shape of a picture (0 whole watermelon, 1 split, 2 ring).
@@ -114,8 +117,7 @@ public:
 private:
     XvfbServer server_;
     std::unique_ptr<XClient> x_;
-    std::filesystem::path folder_;
-    std::filesystem::path executable_;
+    ProgramCopy copy_;
     std::unique_ptr<ChildProcess> game_;
     std::string unavailable_;
 };

@@ -2,6 +2,8 @@
 // stdout and end with status 0; anything else prints the usage on stderr and ends with status 2.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ChildProcess.h"
 
 using tobarin::xharness::ChildProcess;
@@ -15,6 +17,8 @@ struct CommandLineCase {
     const char* stdoutStart;  // what each stream begins with
     const char* stderrStart;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
@@ -46,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
                                       "tobarin: unknown option '--fullscreen'\nUsage: tobarin [--help | --version]\n"},
                       CommandLineCase{"StrayArgument", {"file.txt"}, 2, "", "tobarin: unknown option 'file.txt'\n"},
                       // The first argument decides; nothing after it is looked at.
-                      CommandLineCase{"HelpFirst", {"--help", "--bogus"}, 0, kUsage, ""}),
+                      CommandLineCase{"HelpFirst", {"--help", "--bogus"}, 0, kUsage, ""},
+                      // The display named as X programs take it is no answer of its own.
+                      CommandLineCase{"HelpAfterTheDisplay", {"-display", ":99", "--help"}, 0, kUsage, ""},
+                      CommandLineCase{"DisplayWithoutAName", {"-display"}, 2, "",
+                                      "tobarin: option '-display' needs a display name\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without any argument and without a display, the game cannot start: one line and status 1.

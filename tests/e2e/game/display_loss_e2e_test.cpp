@@ -12,6 +12,8 @@ struct LossCase {
     bool duringAttempt;  // killed with the game screen up, else with only the ring and its greeting
 };
 
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
 class DisplayLoss : public GameTest, public ::testing::WithParamInterface<LossCase> {};
 
 TEST_P(DisplayLoss, EndsWithOneLineAndStatusOne) {

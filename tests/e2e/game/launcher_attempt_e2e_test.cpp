@@ -20,6 +20,8 @@ struct WorkAreaCase {
     int launcherBottom;                      // the row just below the ring
 };
 
+void PrintTo(const WorkAreaCase& c, std::ostream* os) { *os << c.name; }
+
 // The launcher stands on the work area's height, which is its bottom when the work area starts at
 // the top of the screen and one top panel higher when it does not.
 const WorkAreaCase kWorkAreas[] = {
@@ -53,6 +55,15 @@ TEST_P(LauncherPlace, RingSitsOnTheWorkAreaBottomCutToTheStoredRing) {
 
 INSTANTIATE_TEST_SUITE_P(WorkAreas, LauncherPlace, ::testing::ValuesIn(kWorkAreas),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "-display NAME" with no $DISPLAY at all: the ring and its greeting show on that display.
+using DisplayOption = GameTest;
+
+TEST_F(DisplayOption, GameShowsOnTheDisplayItNames) {
+    game().displayAsOption = true;
+    ASSERT_TRUE(game().start());
+    EXPECT_TRUE(game().startAttempt()) << "the game also plays there";
+}
 
 using Attempt = GameTest;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ProgramCopy.h"
 #include "XTestInput.h"
 #include "XvfbServer.h"
 #include "platform/base/Region.h"
@@ -30,6 +31,7 @@ struct WindowGeometry {
 
 // The shared X harness (tests/xharness), under the names the tests use.
 using xharness::ChildProcess;
+using xharness::ProgramCopy;
 using xharness::onPath;
 using xharness::Screenshot;
 using xharness::XvfbServer;

@@ -30,7 +30,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 chmod 0700 "$work"
 
-session_pid= game_pid= colour_pid=
+session_pid='' game_pid='' colour_pid=''
 cleanup() {
   for pid in $game_pid $colour_pid; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
@@ -101,10 +101,11 @@ wait_for() {  # wait_for <tenths of a second> <command...>
 wait_for 150 test -s "$work/session.env" || fail "sway did not start"
 wait_for 150 grep -q '^DISPLAY=' "$work/env.txt" || fail "sway gave no XWayland display"
 set -a
+# shellcheck source=/dev/null  # written by the session above
 . "$work/session.env"
 DISPLAY=$(sed -n 's/^DISPLAY=//p' "$work/env.txt")
-XDG_RUNTIME_DIR="$work/run"
-SCREEN_W=1024 SCREEN_H=768
+export XDG_RUNTIME_DIR="$work/run"
+export SCREEN_W=1024 SCREEN_H=768
 set +a
 run() { "${as_user[@]}" env HOME="$work" "$@"; }
 shot() { run grim "$work/$1.png" && convert "$work/$1.png" -depth 8 "$work/$1.rgb"; }
@@ -126,7 +127,8 @@ shot idle
 [ "$(pixel idle 700 200)" = FF8000 ] || fail "grim does not see the Wayland window ($(pixel idle 700 200))"
 # The ring's corners and its hole show the desktop, not a black box.
 for p in "0 767" "31 736" "16 752"; do
-  c=$(pixel idle $p)
+  read -r x y <<<"$p"
+  c=$(pixel idle "$x" "$y")
   [ "$c" = 3070A0 ] || fail "ring pixel ($p) is $c, not the desktop behind it"
 done
 [ "$(pixel idle 8 744)" != 3070A0 ] || fail "the ring itself does not show"

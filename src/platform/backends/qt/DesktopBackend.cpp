@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/backends/qt/QtBackend.h"
 #include "platform/backends/qt/QtConnectionLoss.h"
@@ -11,7 +12,18 @@
 
 namespace tobarin {
 
+namespace {
+
+// "-display NAME", as X programs take it: the backend's own connection and Qt's both go there.
+void useDisplayOption(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-display") == 0) qputenv("DISPLAY", argv[i + 1]);
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv) {
+    useDisplayOption(argc, argv);
     auto x11 = X11Services::open();
     std::unique_ptr<X11GameSelection> selection;
     const auto claim = x11 ? X11GameSelection::claim(selection) : X11GameSelection::Outcome::NoDisplay;

@@ -23,6 +23,8 @@
 #include "platform/backends/qt/QtSetUpTrace.h"
 #include "platform/backends/qt/x11/X11Compositor.h"
 #include "platform/backends/qt/x11/X11GameSelection.h"
+#include "platform/backends/qt/x11/X11Shapes.h"
+#include "platform/backends/qt/x11/X11WindowManager.h"
 
 namespace tobarin {
 
@@ -217,25 +219,25 @@ void QtBackend::setWindowGeometry(HWND window, const Rect& clientPx) {
 
 bool QtBackend::setWindowShape(HWND window, const Region* shape) {
     if (X11DirectWindow* d = findDirect(window)) {
-        if (!x11_->hasShapeExtension()) return false;
+        if (!x11_->shapes().available()) return false;
         d->setShape(shape);
         x11_->windowsChanged();
         return true;
     }
     QtWindow* w = find(window);
-    if (!w || !x11_->hasShapeExtension()) return false;
+    if (!w || !x11_->shapes().available()) return false;
     if (w->translucent()) return setTranslucentShape(*w, shape);
     if (!shape) {
         w->clearMask();
         x11_->syncPeer();
-        x11_->removeShape(static_cast<XWindow>(window));
+        x11_->shapes().remove(static_cast<XWindow>(window));
         return true;
     }
     if (shape->empty()) {
         // Qt reads an empty mask as "no mask"; the X shape says "nothing shows" itself.
         w->clearMask();
         x11_->syncPeer();
-        x11_->setEmptyShape(static_cast<XWindow>(window));
+        x11_->shapes().setEmpty(static_cast<XWindow>(window));
         return true;
     }
     w->setMask(toQRegion(*shape));
@@ -276,7 +278,7 @@ void QtBackend::showTopLevel(QtWindow& w) {
         std::vector<std::string> states{"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
         if (w.topmost) states.emplace_back("_NET_WM_STATE_ABOVE");
         x11_->syncPeer();
-        x11_->addStatesToUnmapped(static_cast<XWindow>(w.handle()), states);
+        x11_->windowManager().addStatesToUnmapped(static_cast<XWindow>(w.handle()), states);
     }
     // A window that is shown comes to the front and takes the keyboard, as on Windows.
     const bool wasHidden = !w.isVisible();
@@ -299,7 +301,7 @@ void QtBackend::setWindowTopmost(HWND window) {
     w->topmost = true;
     if (std::find(aboveWindows_.begin(), aboveWindows_.end(), w) == aboveWindows_.end()) aboveWindows_.emplace_back(w);
     if (w->isVisible() && w->kind() == WindowKind::Dialog && windowManagerRunning())
-        x11_->requestState(static_cast<XWindow>(w->handle()), "_NET_WM_STATE_ABOVE");
+        x11_->windowManager().requestState(static_cast<XWindow>(w->handle()), "_NET_WM_STATE_ABOVE");
     restoreAboveWindows();
 }
 
@@ -408,7 +410,7 @@ bool QtBackend::isOwnFramelessShown(HWND window) const {
     return ours && ours->kind() == WindowKind::Frameless && ours->isVisible();
 }
 
-bool QtBackend::windowManagerRunning() { return x11_->windowManagerRunning(); }
+bool QtBackend::windowManagerRunning() { return x11_->windowManager().running(); }
 
 void QtBackend::raiseAboveOwnWindows(QWidget& window) {
     if (!window.isVisible()) return;
@@ -472,7 +474,7 @@ HWND QtBackend::foregroundWindow() {
     XWindow topLevel = focus;
     for (XWindow up = focus; up; up = x11_->parentOf(up)) topLevel = up;
     if (find(static_cast<HWND>(topLevel)) || findDirect(static_cast<HWND>(topLevel))) return static_cast<HWND>(topLevel);
-    if (const auto active = x11_->activeWindowHint()) return static_cast<HWND>(*active);
+    if (const auto active = x11_->windowManager().activeWindowHint()) return static_cast<HWND>(*active);
     return static_cast<HWND>(topLevel);
 }
 
@@ -633,7 +635,9 @@ void QtBackend::drawText(Image& target, const Region* clip, int x, int y, const 
 
 // ---- loops and time
 
-int QtBackend::startTimer(int intervalMs) { return timers_->startTimer(std::max(0, intervalMs)); }
+// Precise: the game counts ticks (a balloon stays 21 ticks of 100 ms), and Qt's default coarse timer
+// may fire up to 5 % early.
+int QtBackend::startTimer(int intervalMs) { return timers_->startTimer(std::max(0, intervalMs), Qt::PreciseTimer); }
 
 void QtBackend::stopTimer(int timerId) {
     if (timerId > 0) timers_->killTimer(timerId);

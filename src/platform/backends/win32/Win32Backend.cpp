@@ -12,6 +12,7 @@
 #include "platform/backends/win32/Win32DeviceScale.h"
 #include "platform/backends/win32/Win32Dialogs.h"
 #include "platform/backends/win32/Win32RegionConversion.h"
+#include "platform/backends/win32/Win32Handles.h"
 #include "platform/backends/win32/Win32ScreenCapture.h"
 
 // Out here HWND is the system's handle type, not the core's.
@@ -83,20 +84,18 @@ HICON iconFrom(const Image& picture) {
     header.bV5BlueMask = 0x000000FF;
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
+    const win32::GdiObject<HBITMAP> colour(CreateDIBSection(win32::ScreenDC().get(),
+                                                            reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
+                                                            &bits, nullptr, 0));
     if (!colour) return nullptr;
     std::memcpy(bits, picture.pixels.data(), picture.pixels.size() * 4);
-    HBITMAP mask = CreateBitmap(picture.width, picture.height, 1, 1, nullptr);
+    // The icon takes copies of both bitmaps.
+    const win32::GdiObject<HBITMAP> mask(CreateBitmap(picture.width, picture.height, 1, 1, nullptr));
     ICONINFO info{};
     info.fIcon = TRUE;
-    info.hbmColor = colour;
-    info.hbmMask = mask;
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(colour);
-    DeleteObject(mask);
-    return icon;
+    info.hbmColor = colour.get();
+    info.hbmMask = mask.get();
+    return CreateIconIndirect(&info);
 }
 
 }  // namespace
@@ -264,11 +263,11 @@ bool Win32Backend::setWindowShape(HWND window, const Region* shape) {
     RECT outer;
     GetWindowRect(native, &outer);
     inWindow.offset(client.x - outer.left, client.y - outer.top);
-    HRGN region = toHrgn(inWindow);
+    win32::GdiObject<HRGN> region(toHrgn(inWindow));
     if (!region) return false;
-    if (SetWindowRgn(native, region, TRUE)) return true;  // the system owns the region now
-    DeleteObject(region);
-    return false;
+    if (!SetWindowRgn(native, region.get(), TRUE)) return false;
+    region.release();  // the system owns the region now
+    return true;
 }
 
 void Win32Backend::setWindowVisible(HWND window, bool visible) {

@@ -1,10 +1,8 @@
 #include "platform/backends/qt/x11/X11Services.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
-#include <X11/extensions/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -13,6 +11,8 @@
 
 #include "platform/backends/qt/x11/X11Compositor.h"
 #include "platform/backends/qt/x11/X11ScreenCapture.h"
+#include "platform/backends/qt/x11/X11Shapes.h"
+#include "platform/backends/qt/x11/X11WindowManager.h"
 
 namespace tobarin {
 
@@ -30,25 +30,6 @@ int tolerantErrorHandler(Display* display, XErrorEvent* event) {
     return 0;
 }
 
-// One property of 32-bit items (Xlib hands them out as longs), empty when absent.
-std::vector<unsigned long> longProperty(Display* d, Window w, Atom property, Atom type) {
-    std::vector<unsigned long> values;
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, property, 0, 1024, False, type, &actualType, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-        if (actualType == type && format == 32) {
-            const auto* items = reinterpret_cast<const unsigned long*>(data);
-            values.assign(items, items + count);
-        }
-        XFree(data);
-    }
-    return values;
-}
-
 }  // namespace
 
 std::unique_ptr<X11Services> X11Services::open() {
@@ -61,9 +42,13 @@ std::unique_ptr<X11Services> X11Services::open() {
 X11Services::X11Services(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
     capture_ = std::make_unique<X11ScreenCapture>(display_);
     compositor_ = std::make_unique<X11Compositor>(display_);
+    windowManager_ = std::make_unique<X11WindowManager>(display_, root_, [this] { forgetPointerChild(); });
+    shapes_ = std::make_unique<X11Shapes>(display_, [this] { forgetPointerChild(); });
 }
 
 X11Services::~X11Services() {
+    shapes_.reset();
+    windowManager_.reset();
     compositor_.reset();
     capture_.reset();
     XCloseDisplay(display_);
@@ -137,20 +122,6 @@ XWindow X11Services::deepestWindowAt(int x, int y, bool fromPointer) {
     return current == root_ ? 0 : current;
 }
 
-bool X11Services::hasWmState(XWindow window) {
-    const Atom wmState = atom("WM_STATE");
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found =
-        XGetWindowProperty(display_, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        type != None;
-    if (data) XFree(data);
-    return found;
-}
-
 XWindow X11Services::parentOf(XWindow window) {
     if (!window || window == root_) return 0;
     Window rootReturn = 0, parent = 0;
@@ -159,7 +130,7 @@ XWindow X11Services::parentOf(XWindow window) {
     if (!XQueryTree(display_, window, &rootReturn, &parent, &children, &count)) return 0;
     if (children) XFree(children);
     if (parent == 0 || parent == root_) return 0;
-    if (hasWmState(window)) return 0;
+    if (windowManager_->hasWmState(window)) return 0;
     return parent;
 }
 
@@ -185,30 +156,6 @@ void X11Services::setPointerVisible(bool visible) {
     XFlush(display_);
 }
 
-bool X11Services::windowManagerRunning() {
-    const Atom check = atom("_NET_SUPPORTING_WM_CHECK");
-    const auto onRoot = longProperty(display_, root_, check, XA_WINDOW);
-    if (onRoot.empty() || onRoot[0] == 0) return false;
-    // A stale property left by a window manager that has gone names a window that no longer
-    // carries the same property pointing at itself.
-    const auto onChild = longProperty(display_, onRoot[0], check, XA_WINDOW);
-    return !onChild.empty() && onChild[0] == onRoot[0];
-}
-
-bool X11Services::windowManagerSupports(const char* atomName) {
-    if (!windowManagerRunning()) return false;
-    const Atom wanted = atom(atomName);
-    for (unsigned long a : longProperty(display_, root_, atom("_NET_SUPPORTED"), XA_ATOM))
-        if (a == wanted) return true;
-    return false;
-}
-
-std::optional<XWindow> X11Services::activeWindowHint() {
-    if (!windowManagerSupports("_NET_ACTIVE_WINDOW")) return std::nullopt;
-    const auto value = longProperty(display_, root_, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
-    return value.empty() ? XWindow{0} : XWindow{value[0]};
-}
-
 XWindow X11Services::inputFocus() {
     Window focus = 0;
     int revert = 0;
@@ -220,7 +167,7 @@ XWindow X11Services::inputFocus() {
 void X11Services::activate(XWindow window) {
     if (!window) return;
     forgetPointerChild();
-    if (hasWmState(window) && windowManagerSupports("_NET_ACTIVE_WINDOW")) {
+    if (windowManager_->hasWmState(window) && windowManager_->supports("_NET_ACTIVE_WINDOW")) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -234,51 +181,6 @@ void X11Services::activate(XWindow window) {
         XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     }
     XFlush(display_);
-}
-
-void X11Services::addStatesToUnmapped(XWindow window, const std::vector<std::string>& states) {
-    const Atom netWmState = atom("_NET_WM_STATE");
-    std::vector<unsigned long> atoms = longProperty(display_, window, netWmState, XA_ATOM);
-    for (const std::string& name : states) {
-        const Atom a = atom(name.c_str());
-        bool present = false;
-        for (unsigned long existing : atoms) present = present || existing == a;
-        if (!present) atoms.push_back(a);
-    }
-    XChangeProperty(display_, window, netWmState, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
-    XSync(display_, False);
-}
-
-void X11Services::requestState(XWindow window, const std::string& state) {
-    forgetPointerChild();
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = atom("_NET_WM_STATE");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
-    event.xclient.data.l[1] = static_cast<long>(atom(state.c_str()));
-    event.xclient.data.l[3] = 2;
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(display_);
-}
-
-bool X11Services::hasShapeExtension() {
-    int eventBase = 0, errorBase = 0;
-    return XShapeQueryExtension(display_, &eventBase, &errorBase);
-}
-
-void X11Services::setEmptyShape(XWindow window) {
-    forgetPointerChild();
-    XShapeCombineRectangles(display_, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
-    XSync(display_, False);
-}
-
-void X11Services::removeShape(XWindow window) {
-    forgetPointerChild();
-    XShapeCombineMask(display_, window, ShapeBounding, 0, 0, None, ShapeSet);
-    XSync(display_, False);
 }
 
 std::vector<XWindow> X11Services::stackingOrder() {

@@ -1,5 +1,6 @@
 // What the desktop backend asks of the X server directly, where Qt has no call for it: the window
-// tree under a point, the pointer, the keyboard focus and the window manager's hints. It runs on an
+// tree under a point, the pointer and the keyboard focus; the window manager's hints and the
+// shapes have classes of their own on the same connection (X11WindowManager, X11Shapes). It runs on an
 // Xlib connection of its own, so that its requests and errors never mix with Qt's. No Xlib type
 // leaks out of this header: the X headers' macros clash with Qt's.
 #pragma once
@@ -23,6 +24,8 @@ using XWindow = unsigned long;
 
 class X11Compositor;
 class X11ScreenCapture;
+class X11Shapes;
+class X11WindowManager;
 
 class X11Services {
 public:
@@ -62,29 +65,16 @@ public:
     XWindow rootChildOf(XWindow window);
     void setPointerVisible(bool visible);
 
-    // Whether an EWMH window manager runs, and whether it supports a hint (_NET_ACTIVE_WINDOW, ...).
-    bool windowManagerRunning();
-    bool windowManagerSupports(const char* atomName);
-    // The window manager's _NET_ACTIVE_WINDOW, when one runs and supports it.
-    std::optional<XWindow> activeWindowHint();
     // The window holding the keyboard focus; 0 for none or PointerRoot.
     XWindow inputFocus();
     // Makes the window the active one: through the window manager when it has _NET_ACTIVE_WINDOW
     // and manages the window, else by raising it and giving it the keyboard focus. The request
     // carries the server's current time, so that it is never older than the focus it replaces.
     void activate(XWindow window);
-    bool hasWmState(XWindow window);
 
-    // _NET_WM_STATE: added to the property of a withdrawn window (read by the window manager when
-    // it maps it), or asked of the window manager for a mapped one.
-    void addStatesToUnmapped(XWindow window, const std::vector<std::string>& states);
-    void requestState(XWindow window, const std::string& state);
-
-    // The X bounding shape beyond what Qt can say: an empty one (the window shows nothing and takes
-    // no input), or none at all. False without the SHAPE extension.
-    bool hasShapeExtension();
-    void setEmptyShape(XWindow window);
-    void removeShape(XWindow window);
+    // The window manager's hints, and the shapes Qt cannot set, on this connection.
+    X11WindowManager& windowManager() { return *windowManager_; }
+    X11Shapes& shapes() { return *shapes_; }
 
     // Stacking among the children of the root, bottom to top.
     std::vector<XWindow> stackingOrder();
@@ -120,6 +110,8 @@ private:
     bool pointerChildUsable_ = false;
     std::unique_ptr<X11ScreenCapture> capture_;
     std::unique_ptr<X11Compositor> compositor_;
+    std::unique_ptr<X11WindowManager> windowManager_;
+    std::unique_ptr<X11Shapes> shapes_;
 };
 
 }  // namespace tobarin
