@@ -3,6 +3,9 @@
 // write, and things at the file's path that are no files at all.
 #include "platform/profile/Profile.h"
 
+#include "FileBytes.h"
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,39 +27,13 @@
 namespace fs = std::filesystem;
 using tobarin::GetPrivateProfileStringA;
 using tobarin::WriteProfileStrings;
+using tobarin::test_support::ReadBytes;
+using tobarin::test_support::TempFolder;
+using tobarin::test_support::WriteBytes;
 
 namespace {
 
 using namespace std::string_literals;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::path(testing::TempDir()) / "profile_hostile_test.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::optional<std::string> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Read(const fs::path& file, const char* key) {
     char buffer[512];
@@ -112,7 +89,7 @@ const std::vector<MarkCase> kMarkCases = {
 class ProfileMark : public testing::TestWithParam<MarkCase> {
 protected:
     fs::path File() const { return dir_.path() / "tobarin.ini"; }
-    TempDir dir_;
+    TempFolder dir_{"profile_hostile_test."};
 };
 
 TEST_P(ProfileMark, IsReadPastAndKept) {
@@ -149,7 +126,7 @@ const std::vector<OwnerCase> kOwnerCases = {
 class ProfileOwner : public testing::TestWithParam<OwnerCase> {
 protected:
     fs::path File() const { return dir_.path() / "tobarin.ini"; }
-    TempDir dir_;
+    TempFolder dir_{"profile_hostile_test."};
 };
 
 TEST_P(ProfileOwner, StaysWithTheReplacedFile) {
@@ -190,7 +167,7 @@ const std::vector<LinkCase> kLinkCases = {
 
 class ProfileStickyLink : public testing::TestWithParam<LinkCase> {
 protected:
-    TempDir dir_;
+    TempFolder dir_{"profile_hostile_test."};
 };
 
 TEST_P(ProfileStickyLink, IsFollowedOnlyWhereTheKernelWould) {
@@ -302,7 +279,7 @@ const std::vector<NoFileCase> kNoFileCases = {
 
 class ProfileNoFile : public testing::TestWithParam<NoFileCase> {
 protected:
-    TempDir dir_;
+    TempFolder dir_{"profile_hostile_test."};
 };
 
 TEST_P(ProfileNoFile, IsNeverOpened) {

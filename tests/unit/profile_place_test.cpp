@@ -18,6 +18,7 @@
 #include <string>
 
 #include "AsOrdinaryUser.h"
+#include "TempFolder.h"
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/toolkit/Toolkit.h"
 #include "rgn/mod_RGN_Proc.h"
@@ -62,9 +63,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 class RecordPlace : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tobarin-place-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = folder.emplace("tobarin-place-").path();
         fs::create_directory(game());
         sim.exePath = (game() / "tobarin").string();
         if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) savedXdg = xdg;
@@ -76,12 +75,7 @@ protected:
         Runtime::stop();
         if (savedXdg) ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
         else ::unsetenv("XDG_CONFIG_HOME");
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
-            if (entry.is_directory(ec)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
+        folder.reset();
     }
     // A new run of the game: nothing is kept from the last one.
     void StartRun() {
@@ -106,6 +100,7 @@ protected:
     fs::path beside() const { return game() / "tobarin.ini"; }
     fs::path user() const { return dir / "config" / "tobarin" / "tobarin.ini"; }
 
+    std::optional<tobarin::test_support::TempFolder> folder;
     fs::path dir;
     SimBackend sim;
     std::optional<std::string> savedXdg;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AsOrdinaryUser.h"
+#include "FileBytes.h"
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
 
@@ -30,23 +31,13 @@ using tobarin::ProfileWrite;
 using tobarin::WritePrivateProfileStringA;
 using tobarin::WriteProfileStrings;
 using tobarin::test_support::RunAsOrdinaryUser;
+using tobarin::test_support::ReadBytes;
 using tobarin::test_support::TempFolder;
+using tobarin::test_support::WriteBytes;
 
 namespace {
 
 using namespace std::string_literals;
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::optional<std::string> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> Entries(const fs::path& dir) {
     std::vector<std::string> names;

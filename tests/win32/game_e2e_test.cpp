@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "GameWindows.h"
 #include "Win32TestWindows.h"
 #include "platform/backends/win32/Win32DeviceScale.h"
 #include "platform/backends/win32/Win32RegionConversion.h"
@@ -23,6 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using win32test::click;
+using win32test::insideShape;
+using win32test::shapeOf;
 using tobarin::Rect;
 using tobarin::Region;
 
@@ -66,29 +70,7 @@ public:
     }
 
     HWND window(const std::wstring& caption, const wchar_t* className) {
-        struct Search {
-            DWORD pid;
-            const std::wstring* caption;
-            const wchar_t* className;
-            HWND found;
-        } search{process_.dwProcessId, &caption, className, nullptr};
-        EnumWindows(
-            [](HWND w, LPARAM p) -> BOOL {
-                auto& s = *reinterpret_cast<Search*>(p);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                if (pid != s.pid || !IsWindowVisible(w)) return TRUE;
-                wchar_t text[128] = {}, cls[64] = {};
-                GetWindowTextW(w, text, 128);
-                GetClassNameW(w, cls, 64);
-                if ((s.className && std::wstring(cls) == s.className) || (!s.className && *s.caption == text)) {
-                    s.found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
+        return win32test::visibleWindowOf(process_.dwProcessId, caption, className);
     }
 
     std::optional<DWORD> waitForExit() {
@@ -142,32 +124,8 @@ RECT rectOf(HWND w) {
     return r;
 }
 
-std::optional<Region> shapeOf(HWND w) {
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    std::optional<Region> out;
-    if (GetWindowRgn(w, region) != ERROR) out = tobarin::fromHrgn(region);
-    DeleteObject(region);
-    return out;
-}
 
-// A screen point well inside the window's shape: the centre of its largest rectangle.
-POINT insideShape(HWND w, const Region& shape) {
-    Rect best{};
-    for (const Rect& r : shape.rects())
-        if ((r.right - r.left) * (r.bottom - r.top) > (best.right - best.left) * (best.bottom - best.top)) best = r;
-    const RECT place = rectOf(w);
-    return POINT{place.left + (best.left + best.right) / 2, place.top + (best.top + best.bottom) / 2};
-}
 
-void click(POINT at, bool right = false) {
-    SetCursorPos(at.x, at.y);
-    win32test::pumpMessages(50);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
-}
 
 void press(std::initializer_list<WORD> keys) {
     for (WORD key : keys) {

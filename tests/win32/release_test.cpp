@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "GameWindows.h"
 #include "Win32TestWindows.h"
 #include "platform/backends/win32/Win32RegionConversion.h"
 
@@ -23,6 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using win32test::click;
+using win32test::shapeOf;
 using tobarin::Rect;
 using tobarin::Region;
 
@@ -242,64 +245,17 @@ public:
 
 private:
     HWND window(const std::wstring& caption, const wchar_t* className) {
-        struct Search {
-            DWORD pid;
-            const std::wstring* caption;
-            const wchar_t* className;
-            HWND found;
-        } search{process_.dwProcessId, &caption, className, nullptr};
-        EnumWindows(
-            [](HWND w, LPARAM p) -> BOOL {
-                auto& s = *reinterpret_cast<Search*>(p);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                if (pid != s.pid || !IsWindowVisible(w)) return TRUE;
-                wchar_t text[128] = {}, cls[64] = {};
-                GetWindowTextW(w, text, 128);
-                GetClassNameW(w, cls, 64);
-                if ((s.className && std::wstring(cls) == s.className) || (!s.className && *s.caption == text)) {
-                    s.found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
+        return win32test::visibleWindowOf(process_.dwProcessId, caption, className);
     }
 
     bool started_ = false;
     PROCESS_INFORMATION process_{};
 };
 
-std::optional<Region> shapeOf(HWND w) {
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    std::optional<Region> out;
-    if (GetWindowRgn(w, region) != ERROR) out = tobarin::fromHrgn(region);
-    DeleteObject(region);
-    return out;
-}
 
-// A screen point well inside the window's shape: the centre of its largest rectangle.
-POINT insideShape(HWND w) {
-    Rect best{};
-    if (const std::optional<Region> shape = shapeOf(w))
-        for (const Rect& r : shape->rects())
-            if ((r.right - r.left) * (r.bottom - r.top) > (best.right - best.left) * (best.bottom - best.top))
-                best = r;
-    RECT place{};
-    GetWindowRect(w, &place);
-    return POINT{place.left + (best.left + best.right) / 2, place.top + (best.top + best.bottom) / 2};
-}
+// A screen point well inside the window's shape.
+POINT insideShape(HWND w) { return win32test::insideShape(w, shapeOf(w).value_or(Region{})); }
 
-void click(POINT at) {
-    SetCursorPos(at.x, at.y);
-    win32test::pumpMessages(50);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
-}
 
 HWND childWithShape(HWND parent) {
     HWND found = nullptr;

@@ -25,11 +25,5 @@ PixelPoint toGamePixels(PixelPoint device, int scale) {
 
 PixelPoint toDevicePixels(PixelPoint game, int scale) { return {game.x * scale, game.y * scale}; }
 
-Image toGamePixels(const Image& device, int scale) {
-    Image out(device.width / scale, device.height / scale);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) out.at(x, y) = device.at(x * scale, y * scale);
-    return out;
-}
 
 }  // namespace tobarin

@@ -4,7 +4,7 @@
 // point, the screen capture) is converted here.
 #pragma once
 
-#include "platform/base/Image.h"
+#include "platform/base/DeviceScale.h"
 #include "platform/backends/Backend.h"
 
 namespace tobarin {
@@ -20,9 +20,5 @@ int deviceScale();
 PixelPoint toGamePixels(PixelPoint device, int scale);
 // The game's pixel as the device point at its top-left.
 PixelPoint toDevicePixels(PixelPoint game, int scale);
-
-// A device-pixel picture at the game's pixels: one device pixel of every s × s block (the picture
-// shown on the screen is made of such blocks wherever the game drew it).
-Image toGamePixels(const Image& device, int scale);
 
 }  // namespace tobarin

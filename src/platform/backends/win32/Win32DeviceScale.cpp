@@ -1,7 +1,5 @@
 #include "platform/backends/win32/Win32DeviceScale.h"
 
-#include <algorithm>
-
 namespace tobarin {
 
 namespace {
@@ -16,8 +14,6 @@ Function systemFunction(const wchar_t* library, const char* name) {
 }
 
 }  // namespace
-
-int deviceScaleForDpi(int dpi) { return std::max(1, (dpi + 48) / 96); }
 
 void becomePerMonitorDpiAware() {
     using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
@@ -39,11 +35,5 @@ int primaryMonitorDpi() {
     return dpi > 0 ? dpi : 96;
 }
 
-Image toGamePixels(const Image& device, int scale) {
-    Image out(device.width / scale, device.height / scale);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) out.at(x, y) = device.at(x * scale, y * scale);
-    return out;
-}
 
 }  // namespace tobarin
