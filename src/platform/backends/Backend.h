@@ -65,6 +65,7 @@ struct ScreenMetrics {
     double twipsPerPixelX = 15, twipsPerPixelY = 15;
     int fullScreenClientHeightPx = 0;  // SM_CYFULLSCREEN: work area height less one caption bar
     int captionHeightPx = 0;           // SM_CYCAPTION
+    int workAreaTopPx = 0;             // the top of SPI_GETWORKAREA: below a panel at the screen's top
 };
 
 struct FontSpec {

@@ -490,7 +490,9 @@ ScreenMetrics QtBackend::screenMetrics() {
     // pixels as s x s device pixels (see QtDeviceScale.h).
     m.twipsPerPixelX = 1440.0 / kGamePixelsPerInch;
     m.twipsPerPixelY = 1440.0 / kGamePixelsPerInch;
-    m.fullScreenClientHeightPx = screen->availableGeometry().height() - kCaptionHeightPx;
+    const QRect work = screen->availableGeometry();
+    m.fullScreenClientHeightPx = work.height() - kCaptionHeightPx;
+    m.workAreaTopPx = work.top() - g.top();
     return m;
 }
 

@@ -354,12 +354,15 @@ void Win32Backend::readMetrics() {
     m.twipsPerPixelY = 1440.0 / (dpiY > 0 ? dpiY : 96);
     m.captionHeightPx = GetSystemMetrics(SM_CYCAPTION);
     m.fullScreenClientHeightPx = GetSystemMetrics(SM_CYFULLSCREEN);
-    // The game puts the launcher's bottom at the full-screen height plus a caption. Where the
-    // system answers more than the work area leaves (Wine without a window manager), that
-    // would be below the screen: the work area's bottom bounds it.
+    // The game puts the launcher's bottom at the work area's top plus the full-screen height
+    // plus a caption. Where the system answers more than the work area holds (Wine without a
+    // window manager), that would be below the screen: the work area's height bounds it.
     RECT work{};
-    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
-        m.fullScreenClientHeightPx = std::min<int>(m.fullScreenClientHeightPx, work.bottom - m.captionHeightPx);
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+        m.workAreaTopPx = work.top;
+        m.fullScreenClientHeightPx =
+            std::min<int>(m.fullScreenClientHeightPx, (work.bottom - work.top) - m.captionHeightPx);
+    }
     metrics_ = m;
 }
 
