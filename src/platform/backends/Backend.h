@@ -117,8 +117,9 @@ public:
     virtual void pressPrintScreen() = 0;
     virtual void clearClipboard() = 0;
     virtual Picture clipboardBitmap() = 0;  // null when the clipboard holds no bitmap
-    // Why the last pressPrintScreen could not read the screen (a failure, or a picture all black),
-    // in words for the player; "" when it could. A key taken by another program is no failure.
+    // Why the last pressPrintScreen put no picture on the clipboard (no way to read the screen, a
+    // refusal, a failure, a picture all black where that means a failed capture); "" when it put
+    // one. The game then plays over its plain background, as when another program takes the key.
     virtual std::string screenCaptureError() { return {}; }
 
     // Fonts: widths in whole pixels; text drawn with its cell's top-left at x, y, inside clip.

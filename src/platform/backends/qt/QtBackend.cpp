@@ -609,7 +609,11 @@ void QtBackend::runLoopUntil(const std::function<bool()>& done) {
 int QtBackend::messageBox(const std::string& text, const std::string& title, int style) {
     flushToServer();
     QPointer<QWidget> box;
-    const int answer = runMessageBox(text, title, style, gameScreenArea(), [this, &box](QWidget& shown) {
+    // Where a compositor draws the windows that bypass the window manager above all managed
+    // ones (XWayland's: mutter, KWin, sway), a managed box would lie under the game screen and the
+    // watermelon; there it is one of the game's own windows, stacked above them.
+    const bool ownWindow = displayIsXWayland();
+    const int answer = runMessageBox(text, title, style, gameScreenArea(), ownWindow, [this, &box](QWidget& shown) {
         box = &shown;
         aboveWindows_.push_back(box);
         bringToFront(shown);

@@ -109,8 +109,9 @@ private:
     // box go back above it.
     void restoreAboveWindows();
     bool windowManagerRunning();
-    // The screen as the player sees it, from the X server or, on XWayland, from the desktop
-    // portal; false with captureError_ set (and said on standard error) when there is none.
+    // The screen as the player sees it, from the X server or, on XWayland, from KWin or the
+    // desktop portal; false with captureError_ set (said on standard error once per run) when
+    // there is none.
     bool takeSnapshot(Image& out);
     bool displayIsXWayland();
     // A compositor draws the windows: shaped ones then need alpha outside their shape.
@@ -166,6 +167,7 @@ private:
     unsigned clipboardChanges_ = 0;
     unsigned printedAtChange_ = 0;
     std::string captureError_;
+    bool captureFailureSaid_ = false;  // standard error heard why once this run
     int xwayland_ = -1;  // unknown until first asked
     bool composited_ = false;  // when the shapes were last applied
 };
