@@ -57,7 +57,7 @@ session_pid='' game_pid='' colour_pid=''
 cleanup() {
   for pid in $game_pid $colour_pid; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
-  [ -f "$work/system.pid" ] && kill "$(cat "$work/system.pid")" 2>/dev/null
+  if [ -f "$work/system.pid" ]; then kill "$(cat "$work/system.pid")" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   if [ -n "${TOBARIN_E2E_SHOTS:-}" ]; then
     mkdir -p "$TOBARIN_E2E_SHOTS"
@@ -187,7 +187,7 @@ greeting="${WIDTH}x${HEIGHT}+$X+$Y" gx=$((X + WIDTH / 2)) gy=$((Y + HEIGHT / 2))
 shot idle
 read -r wx wy ww wh <<<"$(box_of idle FF8000)"
 [ "$ww $wh" = "300 200" ] || fail "the Wayland window is not seen whole ($wx $wy $ww $wh)"
-cx=$((wx + 150)) cy=$((wy + 100))
+cx=$((wx + 20)) cy=$((wy + 20))  # clear of the watermelon, which the seed puts mid-screen
 desktop=$(pixel idle 900 700)
 # The top bar makes the work area start lower; the ring's bottom is on the screen's bottom edge.
 [ "$(pixel idle 16 752)" = "$desktop" ] || fail "the ring's hole does not show the desktop"
