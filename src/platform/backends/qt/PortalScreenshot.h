@@ -19,7 +19,7 @@ class QImage;
 
 namespace tobarin {
 
-constexpr auto kPortalNoDialogWait = std::chrono::milliseconds(1700);
+constexpr auto kPortalNoDialogWait = std::chrono::milliseconds(1200);
 
 class PortalScreenshot {
 public:
