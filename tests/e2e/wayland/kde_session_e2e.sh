@@ -7,7 +7,7 @@
 # pointer (KWin's capture leaves the pointer out and needs no pictures folder, which the fresh
 # account here lacks); a hint balloon and the question box seen whole above the game screen and
 # the watermelon (placed under the box through a fixed random seed); a hit.
-#   kde_session_e2e.sh <tobarin> <wl_helper> <desktop_shot> <fixed_seed.so>
+#   kde_session_e2e.sh <tobarin> <wl_helper> <desktop_shot> <fixed_seed.so> <the game's .desktop>
 # Exit 77 (skipped) when KWin or XWayland are not installed, or the session cannot be given the
 # folders it needs.
 set -euo pipefail
@@ -15,6 +15,7 @@ game=$(realpath "$1")
 helper=$(realpath "$2")
 shooter=$(realpath "$3")
 seed_lib=$(realpath "$4")
+entry=$(realpath "$5")
 
 for tool in kwin_wayland Xwayland xdotool setpriv convert compare dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
@@ -68,18 +69,19 @@ cp "$game" "$work/tobarin"
 # grant (exec fails with "Operation not permitted"); a copy carries none.
 cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
 mkdir -p "$work/data/applications"
-# KWin serves its screenshots to programs whose desktop entry asks for them: the game's, as
-# installed, and the test's own.
-for program in "$work/tobarin" "$shooter"; do
-  cat >"$work/data/applications/tobarin-e2e-$(basename "$program").desktop" <<EOF
+# KWin serves its screenshots to programs whose desktop entry asks for them: the game's, the
+# installed entry with the program found on the session's PATH, and the test's own.
+grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$entry" ||
+  { echo "the game's desktop entry does not ask KWin for screenshots"; exit 1; }
+cp "$entry" "$work/data/applications/"
+cat >"$work/data/applications/tobarin-e2e-shot.desktop" <<EOF
 [Desktop Entry]
 Type=Application
-Name=$(basename "$program")
-Exec=$program
+Name=desktop_shot
+Exec=$shooter
 NoDisplay=true
 X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2
 EOF
-done
 
 cat >"$work/session.sh" <<'EOF'
 #!/usr/bin/env bash
@@ -99,7 +101,7 @@ chmod +x "$work/session.sh"
 mkdir -m 0700 "$work/run"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$work/run"
 setsid "${as_user[@]}" env -u DISPLAY -u WAYLAND_DISPLAY WORK="$work" HOME="$work" XDG_RUNTIME_DIR="$work/run" \
-  XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland XDG_CONFIG_HOME="$work/config" \
+  PATH="$work:$PATH" XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland XDG_CONFIG_HOME="$work/config" \
   XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" dbus-run-session -- "$work/session.sh" \
   >"$work/session.log" 2>&1 &
 session_pid=$!
@@ -181,7 +183,7 @@ wait_for 100 window_mapped Form2 || fail "no game screen after the click ($(tail
 sleep 0.5
 shot frozen
 [ "$(pixel frozen "$cx" "$cy")" = FF8000 ] || fail "the frozen picture lacks the Wayland window"
-[ "$(pixel frozen "$gx" "$gy")" = "$desktop" ] || fail "the frozen picture shows the greeting"
+[ "$(pixel frozen "$gx" "$gy")" = "$desktop" ] || fail "the frozen picture shows the greeting ($(cat "$work/game.log"))"
 [ "$(differing idle frozen 32x32+0+736)" = 0 ] || fail "the frozen picture holds a pointer"
 if grep -q 'no picture of the screen' "$work/game.log"; then fail "the game had no picture"; fi
 

@@ -168,6 +168,7 @@ private:
     unsigned printedAtChange_ = 0;
     std::string captureError_;
     bool captureFailureSaid_ = false;  // standard error heard why once this run
+    std::chrono::steady_clock::time_point windowLeftAt_{};  // on XWayland: one of ours last left the screen
     int xwayland_ = -1;  // unknown until first asked
     bool composited_ = false;  // when the shapes were last applied
 };

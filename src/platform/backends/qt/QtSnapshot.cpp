@@ -3,7 +3,10 @@
 // compositor's picture holds anything.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "platform/backends/qt/KWinScreenShot.h"
 #include "platform/backends/qt/PortalScreenshot.h"
@@ -16,6 +19,15 @@ namespace {
 
 // The compositor repaints within a frame or two; a fade-out on a busy machine gets this long at most.
 constexpr auto kRepaintWait = std::chrono::milliseconds(1000);
+
+// KWin fades a window out after it unmaps and draws the fade into its own screenshots; the
+// balloon that the click on the ring hid must be gone from the picture.
+constexpr auto kKWinFadeOut = std::chrono::milliseconds(250);
+
+bool kdeDesktop() {
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    return desktops && std::strstr(desktops, "KDE");
+}
 
 // Reads the picture up to its first block of words with a colour: a few words on a desktop, the
 // whole picture only when it is black. The words of a block are OR-ed together, which the compiler
@@ -45,6 +57,7 @@ bool QtBackend::takeSnapshot(Image& out) {
         // comes at the X screen's size in device pixels, as the X capture would. KWin's own
         // capture leaves the pointer out; every other desktop is asked through the portal.
         const PixelPoint root = x11_->screenSize();
+        if (kdeDesktop()) std::this_thread::sleep_until(windowLeftAt_ + kKWinFadeOut);
         if (!KWinScreenShot::take(out, root.x, root.y, kPortalNoDialogWait).empty())
             failure = PortalScreenshot::take(out, root.x, root.y);
         // The ring is always on the screen, so a compositor's picture all black is a failed one.
