@@ -52,6 +52,8 @@ chmod 0700 "$work"
 
 session_pid='' game_pid='' colour_pid='' wallpaper_pid=''
 cleanup() {
+  # The test's own status is the script's, whatever the tidying meets.
+  local status=$?
   for pid in $game_pid $colour_pid $wallpaper_pid; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
@@ -59,8 +61,10 @@ cleanup() {
     mkdir -p "$TOBARIN_E2E_SHOTS"
     for png in "$work"/*.png; do [ -f "$png" ] && cp "$png" "$TOBARIN_E2E_SHOTS/kde_$(basename "$png")"; done
   fi
-  rm -rf "$work"
-  if [ -n "${sockets:-}" ]; then umount /tmp/.X11-unix 2>/dev/null; rm -rf "$sockets"; fi
+  rm -rf "$work" 2>/dev/null || true
+  # The private /tmp/.X11-unix ends with the mount namespace, with this script.
+  if [ -n "${sockets:-}" ]; then rm -rf "$sockets" || true; fi
+  exit "$status"
 }
 trap cleanup EXIT
 

@@ -32,6 +32,8 @@ chmod 0700 "$work"
 
 session_pid= game_pid= colour_pid=
 cleanup() {
+  # The test's own status is the script's, whatever the tidying meets.
+  local status=$?
   for pid in $game_pid $colour_pid; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
@@ -39,7 +41,8 @@ cleanup() {
     mkdir -p "$TOBARIN_E2E_SHOTS"
     for png in "$work"/*.png; do [ -f "$png" ] && cp "$png" "$TOBARIN_E2E_SHOTS/wayland_$(basename "$png")"; done
   fi
-  rm -rf "$work"
+  rm -rf "$work" 2>/dev/null || true
+  exit "$status"
 }
 trap cleanup EXIT
 

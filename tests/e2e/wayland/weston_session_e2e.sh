@@ -44,11 +44,15 @@ chmod 0700 "$work"
 
 session_pid='' game_pid=''
 cleanup() {
+  # The test's own status is the script's, whatever the tidying meets.
+  local status=$?
   if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
   if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
-  rm -rf "$work"
-  if [ -n "${sockets:-}" ]; then umount /tmp/.X11-unix 2>/dev/null; rm -rf "$sockets"; fi
+  rm -rf "$work" 2>/dev/null || true
+  # The private /tmp/.X11-unix ends with the mount namespace, with this script.
+  if [ -n "${sockets:-}" ]; then rm -rf "$sockets" || true; fi
+  exit "$status"
 }
 trap cleanup EXIT
 
