@@ -244,6 +244,17 @@ done
 [ "$(pixel question "$((qx + 2))" "$((qy + qh - 3))")" != "$desktop" ] || fail "the box is not on screen"
 run xdotool key Return
 wait_for 100 game_screen_gone || fail "Yes did not end the attempt"
+
+say "Allow remembered: the next click has its picture at once"
+wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no greeting after Yes"
+clicked=$(date +%s%N)
+run xdotool mousemove 4 760 click 1
+wait_for 100 window_mapped Form2 || fail "no game screen on the second click"
+say "the attempt began $(( ($(date +%s%N) - clicked) / 1000000 )) ms after the click (no question to answer)"
+sleep 0.5
+shot again
+[ "$(pixel again "$cx" "$cy")" = FF8000 ] || fail "the second attempt has no picture ($(cat "$work/game.log"))"
+if grep -q 'no picture of the screen' "$work/game.log"; then fail "the game had no picture"; fi
 stop_game
 
 say "Deny: the attempt plays over the plain background; standard error tells how to undo it"

@@ -79,6 +79,8 @@ std::string KWinScreenShot::take(Image& out, int width, int height, std::chrono:
         const QVariantMap options{{QStringLiteral("include-cursor"), false},
                                   {QStringLiteral("native-resolution"), true}};
         call << options << QVariant::fromValue(QDBusUnixFileDescriptor(writeEnd.get()));
+        // Never starts a KWin on another desktop's bus.
+        call.setAutoStartService(false);
         // KWin holds its own copy of the write end; ours must go for the read to see the end.
         writeEnd.reset();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
