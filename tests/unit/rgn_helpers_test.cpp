@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, WorkAreaBottom,
                          ::testing::Values(WorkAreaCase{715, 23, 15, 738 * 15}, WorkAreaCase{719, 19, 15, 738 * 15},
                                            WorkAreaCase{715, 23, 7.5, 5535}, WorkAreaCase{100, 1, 12.5, 1262},
                                            WorkAreaCase{103, 1, 12.5, 1300},
-                                           WorkAreaCase{745, 23, 15, 800 * 15, 32}, WorkAreaCase{99, 2, 12.5, 1300, 3}));
+                                           WorkAreaCase{745, 23, 15, 800 * 15, 32},
+                                           WorkAreaCase{99, 2, 12.5, 1300, 3}));
 
 struct TwipsCase {
     double tpp;

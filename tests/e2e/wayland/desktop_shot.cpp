@@ -43,18 +43,18 @@ int gnome(QDBusConnection& bus, const QString& file) {
     return 0;
 }
 
+const QString kRemoteDesktop = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+const QString kRemoteDesktopPath = QStringLiteral("/org/gnome/Mutter/RemoteDesktop");
+
 QDBusMessage remote(const QString& path, const QString& method, const QVariantList& args = {}) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), path,
-        path == QStringLiteral("/org/gnome/Mutter/RemoteDesktop") ? QStringLiteral("org.gnome.Mutter.RemoteDesktop")
-                                                                  : QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"),
-        method);
+    const QString interface = path == kRemoteDesktopPath ? kRemoteDesktop : kRemoteDesktop + QStringLiteral(".Session");
+    QDBusMessage call = QDBusMessage::createMethodCall(kRemoteDesktop, path, interface, method);
     call.setArguments(args);
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
 }
 
 int gnomeKeys(const QStringList& keysyms) {
-    const QDBusMessage created = remote(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), QStringLiteral("CreateSession"));
+    const QDBusMessage created = remote(kRemoteDesktopPath, QStringLiteral("CreateSession"));
     if (created.type() == QDBusMessage::ErrorMessage) return fail(created.errorMessage());
     const QString session = created.arguments().constFirst().value<QDBusObjectPath>().path();
     if (const QDBusMessage r = remote(session, QStringLiteral("Start")); r.type() == QDBusMessage::ErrorMessage)

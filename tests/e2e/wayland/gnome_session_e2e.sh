@@ -151,8 +151,8 @@ pixel() { convert "$work/$1.png" -format '%[hex:p{'"$2,$3"'}]' info: | cut -c1-6
 window_mapped() { run xdotool search --onlyvisible --name "^$1\$"; }
 store() {  # store <method> <args...>: the portal's permission store
   run gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
-    --object-path /org/freedesktop/impl/portal/PermissionStore --method "org.freedesktop.impl.portal.PermissionStore.$1" \
-    "${@:2}"
+    --object-path /org/freedesktop/impl/portal/PermissionStore \
+    --method "org.freedesktop.impl.portal.PermissionStore.$1" "${@:2}"
 }
 stored_answer() { store Lookup screenshot screenshot 2>/dev/null | sed -n "s/^({'': \['\([a-z]*\)'\]}.*$/\1/p"; }
 # The colour's bounding box in a shot, as "x y width height".

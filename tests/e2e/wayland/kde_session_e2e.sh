@@ -105,8 +105,9 @@ chmod +x "$work/session.sh"
 mkdir -m 0700 "$work/run"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$work/run"
 setsid "${as_user[@]}" env -u DISPLAY -u WAYLAND_DISPLAY WORK="$work" HOME="$work" XDG_RUNTIME_DIR="$work/run" \
-  PATH="$work:$PATH" XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland XDG_CONFIG_HOME="$work/config" \
-  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" dbus-run-session -- "$work/session.sh" \
+  PATH="$work:$PATH" XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland \
+  XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
+  dbus-run-session -- "$work/session.sh" \
   >"$work/session.log" 2>&1 &
 session_pid=$!
 

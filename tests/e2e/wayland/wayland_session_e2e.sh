@@ -185,6 +185,7 @@ answer_yes
 wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no greeting after Yes"
 run "$helper" click 4 760
 wait_for 100 window_mapped Form2 || fail "no second attempt"
-[ "$(grep -c 'no picture of the screen' "$work/game.log")" = 1 ] || fail "standard error did not say why once: $(cat "$work/game.log")"
+[ "$(grep -c 'no picture of the screen' "$work/game.log")" = 1 ] ||
+  fail "standard error did not say why once: $(cat "$work/game.log")"
 grep 'no picture of the screen' "$work/game.log"
 say "passed"

@@ -41,8 +41,8 @@ QString nextToken() {
     return QStringLiteral("tobarin%1_%2").arg(getpid()).arg(++counter);
 }
 
-// The portal's request stays open while the player reads its question; a portal that shows none
-// gets this long in all, so the game goes on over its plain background soon after the click.
+// The portal's request stays open while the player reads its question: it is waited for, up to
+// this long, as long as the portal stays on the bus.
 constexpr auto kDialogWait = std::chrono::minutes(10);
 
 std::string refused(const QDBusConnection& bus) {
@@ -65,8 +65,9 @@ std::string request(QImage& picture) {
     const std::chrono::milliseconds limit =
         mayAsk ? std::chrono::duration_cast<std::chrono::milliseconds>(kDialogWait) : kPortalNoDialogWait;
     const auto left = [&] {
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        return std::max<std::chrono::milliseconds::rep>(1, (limit - spent).count());
+        const auto spent = std::chrono::steady_clock::now() - started;
+        return std::max<std::chrono::milliseconds::rep>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(limit - spent).count());
     };
 
     const QString token = nextToken();
