@@ -56,11 +56,16 @@ std::string refused(const QDBusConnection& bus) {
 std::string request(QImage& picture) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return "there is no session bus to reach the desktop portal";
-    const StoredScreenshotAnswer stored = storedScreenshotAnswer(bus);
-    if (stored == StoredScreenshotAnswer::No)
-        return "screenshots were refused to the game earlier and the desktop keeps that answer; " +
-               undoStoredRefusal();
-    const bool mayAsk = stored == StoredScreenshotAnswer::None && portalCanAskThePlayer();
+    // Only a desktop whose portal can ask the player keeps an answer to look up first; elsewhere
+    // a stored refusal comes back as the portal's own answer.
+    bool mayAsk = false;
+    if (portalCanAskThePlayer()) {
+        const StoredScreenshotAnswer stored = storedScreenshotAnswer(bus);
+        if (stored == StoredScreenshotAnswer::No)
+            return "screenshots were refused to the game earlier and the desktop keeps that answer; " +
+                   undoStoredRefusal();
+        mayAsk = stored == StoredScreenshotAnswer::None;
+    }
     const auto started = std::chrono::steady_clock::now();
     const std::chrono::milliseconds limit =
         mayAsk ? std::chrono::duration_cast<std::chrono::milliseconds>(kDialogWait) : kPortalNoDialogWait;

@@ -54,11 +54,12 @@ bool QtBackend::takeSnapshot(Image& out) {
     std::string failure;
     if (displayIsXWayland()) {
         // XWayland holds the pixels of X windows only; the compositor has the rest. Its picture
-        // comes at the X screen's size in device pixels, as the X capture would. KWin's own
-        // capture leaves the pointer out; every other desktop is asked through the portal.
+        // comes at the X screen's size in device pixels, as the X capture would. On KDE, KWin's
+        // own capture leaves the pointer out; every other desktop is asked through the portal.
         const PixelPoint root = x11_->screenSize();
-        if (kdeDesktop()) std::this_thread::sleep_until(windowLeftAt_ + kKWinFadeOut);
-        if (!KWinScreenShot::take(out, root.x, root.y, kPortalNoDialogWait).empty())
+        const bool kde = kdeDesktop();
+        if (kde) std::this_thread::sleep_until(windowLeftAt_ + kKWinFadeOut);
+        if (!kde || !KWinScreenShot::take(out, root.x, root.y, kPortalNoDialogWait).empty())
             failure = PortalScreenshot::take(out, root.x, root.y);
         // The ring is always on the screen, so a compositor's picture all black is a failed one.
         if (failure.empty() && allBlack(out)) failure = "the picture of the screen came back all black";
