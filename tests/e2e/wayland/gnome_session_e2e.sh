@@ -170,6 +170,22 @@ stop_game() { kill "$game_pid"; wait "$game_pid" 2>/dev/null || true; game_pid='
 dialog_shown() { [ "$(pixel "$1" "$cx" "$cy")" != FF8000 ]; }  # the modal dims the screen
 question_shown() { shot asking && dialog_shown asking; }
 game_screen_gone() { ! window_mapped Form2; }
+shows_colour() { shot "$1" && [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }  # shot name, x, y, RRGGBB
+hint_seen() {
+  shot hint && eval "$(geometry_of MakeRGNTalkWindowTitle)" &&
+    [ "$(differing frozen hint "${WIDTH}x${HEIGHT}+$X+$Y")" -gt 100 ]
+}
+box_seen() {
+  shot question && eval "$(geometry_of Tobarin)" &&
+    [ "$(pixel question "$((X + 2))" "$((Y + HEIGHT - 3))")" != "$desktop" ]
+}
+# The ring and the greeting painted: neither shows the desktop where it lies.
+game_seen() {
+  local desktop_here
+  shot idle && desktop_here=$(pixel idle 900 700) &&
+    [ "$(pixel idle 8 744)" != "$desktop_here" ] && [ "$(pixel idle "$gx" "$gy")" != "$desktop_here" ]
+}
+shows_plain_background() { shot "$1" && [ "$(pixel "$1" "$cx" "$cy")" = F0F0F0 ]; }
 geometry_of() { run xdotool getwindowgeometry --shell "$(window_mapped "$1" | head -1)"; }
 # Pixels that differ between the same rectangle ("WxH+X+Y") of two shots.
 differing() {
@@ -185,10 +201,9 @@ keys 0xff1b || fail "mutter's remote desktop took no key"
 colour_pid=$!
 wait_for 100 grep -q shown "$work/colour.out" || fail "the coloured Wayland window did not show"
 start_game
-sleep 1
 eval "$(geometry_of MakeRGNTalkWindowTitle)"
 greeting="${WIDTH}x${HEIGHT}+$X+$Y" gx=$((X + WIDTH / 2)) gy=$((Y + HEIGHT / 2))
-shot idle
+wait_for 50 game_seen || fail "the ring or the greeting is not painted"
 read -r wx wy ww wh <<<"$(box_of idle FF8000)"
 [ "$ww $wh" = "300 200" ] || fail "the Wayland window is not seen whole ($wx $wy $ww $wh)"
 cx=$((wx + 20)) cy=$((wy + 20))  # clear of the watermelon, which the seed puts mid-screen
@@ -212,9 +227,7 @@ shot asking
 dialog_shown asking || fail "GNOME's question went away by itself"
 keys 0xff53 0xff0d  # Right to Allow, Return
 wait_for 200 window_mapped Form2 || fail "no game screen after Allow"
-sleep 0.5
-shot frozen
-[ "$(pixel frozen "$cx" "$cy")" = FF8000 ] || fail "the frozen picture lacks the Wayland window"
+wait_for 50 shows_colour frozen "$cx" "$cy" FF8000 || fail "the frozen picture lacks the Wayland window"
 [ "$(pixel frozen "$gx" "$gy")" = "$desktop" ] || fail "the frozen picture shows the greeting ($greeting)"
 # The pointer rested on the ring when it was clicked: the ring looks as it did before.
 [ "$(differing idle frozen 32x32+0+736)" = 0 ] || fail "the frozen picture holds a pointer"
@@ -223,16 +236,11 @@ shot frozen
 say "a hint balloon, then the question box above the watermelon"
 run xdotool mousemove 900 100 click 3
 wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no hint balloon"
-sleep 0.3
-shot hint
-eval "$(geometry_of MakeRGNTalkWindowTitle)"
-[ "$(differing frozen hint "${WIDTH}x${HEIGHT}+$X+$Y")" -gt 100 ] || fail "the hint balloon is not seen"
+wait_for 50 hint_seen || fail "the hint balloon is not seen"
 run xdotool mousemove 1000 700 click 1
 wait_for 100 window_mapped Tobarin || fail "no question after the miss"
-sleep 0.5
-shot question
-eval "$(geometry_of Tobarin)"
-qx=$X qy=$Y qw=$WIDTH qh=$HEIGHT
+wait_for 50 box_seen || fail "the box is not on screen"
+qx=$X qy=$Y qw=$WIDTH
 # The watermelon lies at 457, 354 (114 x 64), under the middle of the box: none of its green shows
 # through the box.
 for p in "470 360" "514 386" "560 410" "$((qx + qw / 2)) $((qy + 8))"; do
@@ -241,7 +249,6 @@ for p in "470 360" "514 386" "560 410" "$((qx + qw / 2)) $((qy + 8))"; do
   r=$((16#${c:0:2})) g=$((16#${c:2:2})) b=$((16#${c:4:2}))
   [ "$g" -gt $((r + 40)) ] && [ "$g" -gt $((b + 40)) ] && fail "the watermelon shows over the box at ($p): $c"
 done
-[ "$(pixel question "$((qx + 2))" "$((qy + qh - 3))")" != "$desktop" ] || fail "the box is not on screen"
 run xdotool key Return
 wait_for 100 game_screen_gone || fail "Yes did not end the attempt"
 
@@ -251,9 +258,7 @@ clicked=$(date +%s%N)
 run xdotool mousemove 4 760 click 1
 wait_for 100 window_mapped Form2 || fail "no game screen on the second click"
 say "the attempt began $(( ($(date +%s%N) - clicked) / 1000000 )) ms after the click (no question to answer)"
-sleep 0.5
-shot again
-[ "$(pixel again "$cx" "$cy")" = FF8000 ] || fail "the second attempt has no picture ($(cat "$work/game.log"))"
+wait_for 50 shows_colour again "$cx" "$cy" FF8000 || fail "the second attempt has no picture ($(cat "$work/game.log"))"
 if grep -q 'no picture of the screen' "$work/game.log"; then fail "the game had no picture"; fi
 stop_game
 
@@ -264,9 +269,7 @@ run xdotool mousemove 4 760 click 1
 wait_for 200 question_shown || fail "no question from GNOME"
 keys 0xff0d  # Deny has the focus
 wait_for 200 window_mapped Form2 || fail "no game screen after Deny"
-sleep 0.5
-shot denied
-[ "$(pixel denied "$cx" "$cy")" = F0F0F0 ] || fail "the game screen is not its plain background"
+wait_for 50 shows_plain_background denied || fail "the game screen is not its plain background"
 [ "$(stored_answer)" = no ] || fail "GNOME did not store Deny"
 grep -q "DeletePermission screenshot screenshot" "$work/game.log" || fail "standard error does not tell how to undo it"
 stop_game
@@ -277,8 +280,7 @@ clicked=$(date +%s%N)
 run xdotool mousemove 4 760 click 1
 wait_for 100 window_mapped Form2 || fail "no game screen with a stored no"
 say "the attempt began $(( ($(date +%s%N) - clicked) / 1000000 )) ms after the click (no question to answer)"
-shot stored_no
-[ "$(pixel stored_no "$cx" "$cy")" = F0F0F0 ] || fail "the game screen is not its plain background"
+wait_for 50 shows_plain_background stored_no || fail "the game screen is not its plain background"
 [ "$(grep -c 'no picture of the screen' "$work/game.log")" = 1 ] || fail "standard error did not say why once"
 grep 'no picture of the screen' "$work/game.log"
 say "passed"

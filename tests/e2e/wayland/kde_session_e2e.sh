@@ -142,6 +142,21 @@ box_of() {
   convert "$work/$1.png" -fill black +opaque "#$2" -trim -format '%X %Y %w %h' info: | tr -d '+'
 }
 game_screen_gone() { ! window_mapped Form2; }
+shows_colour() { shot "$1" && [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }  # shot name, x, y, RRGGBB
+hint_seen() {
+  shot hint && eval "$(geometry_of MakeRGNTalkWindowTitle)" &&
+    [ "$(differing frozen hint "${WIDTH}x${HEIGHT}+$X+$Y")" -gt 100 ]
+}
+box_seen() {
+  shot question && eval "$(geometry_of Tobarin)" &&
+    [ "$(pixel question "$((X + 2))" "$((Y + HEIGHT - 3))")" != "$desktop" ]
+}
+# The ring and the greeting painted: neither shows the desktop where it lies.
+game_seen() {
+  local desktop_here
+  shot idle && desktop_here=$(pixel idle 900 700) &&
+    [ "$(pixel idle 8 744)" != "$desktop_here" ] && [ "$(pixel idle "$gx" "$gy")" != "$desktop_here" ]
+}
 geometry_of() { run xdotool getwindowgeometry --shell "$(window_mapped "$1" | head -1)"; }
 # Pixels that differ between the same rectangle ("WxH+X+Y") of two shots.
 differing() {
@@ -167,10 +182,9 @@ wait_for 100 grep -q shown "$work/colour.out" || fail "the coloured Wayland wind
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$work/tobarin" >"$work/game.log" 2>&1) &
 game_pid=$!
 wait_for 300 window_mapped MakeRGNTalkWindowTitle || fail "the game did not greet"
-sleep 1
 eval "$(geometry_of MakeRGNTalkWindowTitle)"
 gx=$((X + WIDTH / 2)) gy=$((Y + HEIGHT / 2))
-shot idle
+wait_for 50 game_seen || fail "the ring or the greeting is not painted"
 read -r wx wy ww wh <<<"$(box_of idle FF8000)"
 [ "$ww $wh" = "300 200" ] || fail "the Wayland window is not seen whole ($wx $wy $ww $wh)"
 cx=$((wx + 20)) cy=$((wy + 20))  # clear of the watermelon, which the seed puts mid-screen
@@ -185,9 +199,7 @@ done
 say "click on the ring: KWin's picture, without the pointer"
 run xdotool mousemove 4 760 click 1
 wait_for 100 window_mapped Form2 || fail "no game screen after the click ($(tail -n 3 "$work/game.log"))"
-sleep 0.5
-shot frozen
-[ "$(pixel frozen "$cx" "$cy")" = FF8000 ] || fail "the frozen picture lacks the Wayland window"
+wait_for 50 shows_colour frozen "$cx" "$cy" FF8000 || fail "the frozen picture lacks the Wayland window"
 [ "$(pixel frozen "$gx" "$gy")" = "$desktop" ] || fail "the frozen picture shows the greeting ($(cat "$work/game.log"))"
 [ "$(differing idle frozen 32x32+0+736)" = 0 ] || fail "the frozen picture holds a pointer"
 if grep -q 'no picture of the screen' "$work/game.log"; then fail "the game had no picture"; fi
@@ -195,22 +207,16 @@ if grep -q 'no picture of the screen' "$work/game.log"; then fail "the game had 
 say "a hint balloon, then the question box above the watermelon"
 run xdotool mousemove 900 100 click 3
 wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no hint balloon"
-sleep 0.3
-shot hint
-eval "$(geometry_of MakeRGNTalkWindowTitle)"
-[ "$(differing frozen hint "${WIDTH}x${HEIGHT}+$X+$Y")" -gt 100 ] || fail "the hint balloon is not seen"
+wait_for 50 hint_seen || fail "the hint balloon is not seen"
 green hint 514 386 || fail "the watermelon is not where the seed puts it"
 run xdotool mousemove 514 386 click 1
 wait_for 100 window_mapped Tobarin || fail "no question after the hit"
-sleep 0.5
-shot question
-eval "$(geometry_of Tobarin)"
+wait_for 50 box_seen || fail "the box is not on screen"
 # The split watermelon lies at 457, 354 (112 x 64), under the middle of the box.
 for p in "470 360" "514 386" "560 410" "$((X + WIDTH / 2)) $((Y + 8))"; do
   # shellcheck disable=SC2086
   if green question $p; then fail "the watermelon shows over the box at ($p)"; fi
 done
-[ "$(pixel question "$((X + 2))" "$((Y + HEIGHT - 3))")" != "$desktop" ] || fail "the box is not on screen"
 run xdotool key Return
 wait_for 100 game_screen_gone || fail "Yes did not end the attempt"
 say "passed"
