@@ -20,8 +20,10 @@ export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=
 export LANG=C LC_ALL=C
 
 xvfb_pid=""
+openbox_pid=""
 cleanup() {
   wineserver -k 2>/dev/null || true
+  if [ -n "$openbox_pid" ]; then kill "$openbox_pid" 2>/dev/null || true; fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -47,4 +49,28 @@ reg="Z:$root/tests/win32/prefix.reg"
 
 # Under load Wine now and then fails to start a process at all (the case ends in no time with no
 # output); such a case gets one more run. A real fault fails both runs.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 120 --repeat until-pass:2 "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 120 --repeat until-pass:2 \
+  -LE win32-wm "$@" || status=$?
+
+# Then the few tests of the label win32-wm under a window manager on the same display (openbox,
+# which keeps a full-screen window in a layer above ordinary windows); they need it running.
+openbox --sm-disable </dev/null >/dev/null 2>&1 &
+openbox_pid=$!
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+for _ in $(seq 100); do
+  wm_running && break
+  sleep 0.1
+done
+if ! wm_running; then
+  echo "openbox did not start: the window-manager tests cannot run" >&2
+  exit 1
+fi
+ctest --test-dir "$build" --output-on-failure --timeout 120 --repeat until-pass:2 -L win32-wm "$@" || status=$?
+# The game at the other screen scales, with no window manager, in a Wine prefix each (after this,
+# the prefix above is gone with its wineserver).
+kill "$openbox_pid" 2>/dev/null || true
+wait "$openbox_pid" 2>/dev/null || true
+openbox_pid=""
+"$root/tools/test-windows-scales.sh" "$work" || status=$?
+exit "$status"

@@ -111,6 +111,7 @@ void Form2Class::Form_Load() {
     setLeft(0);
     Picture2.setTop(Screen::Height());
     ShowCursor(false);
+    PointerHidden = true;
     PlaceMelon();
     HintCount = 0;
     Timer1.setEnabled(true);
@@ -169,6 +170,16 @@ void Form2Class::Timer1_Timer() {
     if (h != launcher && h != game && h != balloon) EndAttempt(Ending::LeftScreen);
 }
 
+// The game screen's window destroyed by another program during an attempt: the attempt ends
+// unscored, as when the launcher is closed, the pointer comes back and the launcher greets again.
+void Form2Class::Form_QueryUnload(int& /*cancel*/, int unloadMode) {
+    if (unloadMode != vbAppTaskManager || !PointerHidden) return;
+    Timer1.setEnabled(false);
+    PointerHidden = false;
+    ShowCursor(true);
+    ShowLauncherBalloon(TALK_GREETING);
+}
+
 HWND Form2Class::getPointWindowHandle() {
     const std::int32_t x = TwipsToPixelsX(GetCursorXTwips());
     const std::int32_t y = TwipsToPixelsY(GetCursorYTwips());
@@ -187,6 +198,7 @@ HWND Form2Class::getPointWindowHandle() {
 void Form2Class::EndAttempt(Ending ending) {
     Timer1.setEnabled(false);
     ShowCursor(true);
+    PointerHidden = false;
     ShowRGNPicture(ending == Ending::Hit ? PIC_MELON_SPLIT : PIC_MELON, *this, true);
     setLeft(Picture1.left());
     setTop(Picture1.top());

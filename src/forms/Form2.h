@@ -26,6 +26,7 @@ private:
 
     void Form_Load() override;
     void Form_MouseDown(int button, int shift, float x, float y) override;
+    void Form_QueryUnload(int& cancel, int unloadMode) override;
     void Picture1_MouseDown(int button, int shift, float x, float y);
     void Timer1_Timer();
 
@@ -35,6 +36,7 @@ private:
 
     std::int32_t HintCount = 0;  // hints given in this attempt
     std::int32_t TalkTicks = 0;  // ticks the balloon has been visible
+    bool PointerHidden = false;  // from the set-up until the attempt ends
 };
 
 extern FormSlot<Form2Class> Form2;

@@ -40,7 +40,8 @@ void MakeRGNTalkWindow(FormSlotBase& host, const std::string& text, double x, do
                        bool keepFocus);
 
 // The settings file: beside the executable, or in the player's settings folder where it cannot be
-// written beside the executable (see mod_RGN_Proc_settings.cpp).
+// written beside the executable or the game is installed (see mod_RGN_Proc_settings.cpp).
+// IniFilePath is the file a save goes to.
 std::string IniFilePath();
 std::string IniFileBesideExecutable();
 std::string IniFileInUserFolder();  // "" when the system names no settings folder

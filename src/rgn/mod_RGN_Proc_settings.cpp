@@ -3,13 +3,15 @@
 // exception is an open IniReadBatch, whose reads share one pass over the file.
 //
 // Where the file lives: beside the executable, named after it, when it can be written there (a
-// copied game folder keeps its record); otherwise, as for a game installed in a folder the player
-// cannot write, in the player's settings folder ($XDG_CONFIG_HOME/tobarin, ~/.config/tobarin by
-// default; %APPDATA%\tobarin on Windows). A file beside the executable that has grown beyond a few
-// MiB is not a record the game wrote: it is left as it is, with a line on standard error, and the
-// record goes to the player's folder. Reads come from the same place as writes. When the record
-// cannot be saved anywhere, or a save fails (a full disk), the player is told once per run and the
-// game plays on.
+// copied game folder keeps its record) and the game is not installed (under /usr or /opt, in
+// Program Files); otherwise in the player's settings folder ($XDG_CONFIG_HOME/tobarin,
+// ~/.config/tobarin by default; %APPDATA%\tobarin on Windows). A record that could be read beside
+// the executable goes on there: until the player's folder holds a file, reads come from beside the
+// executable and the first save starts from that record. A file beside the executable that has
+// grown beyond a few MiB is not a record the game wrote: it is left as it is, with a line on
+// standard error, and the record goes to the player's folder. Working out the place writes
+// nothing; the player's folder is made at the first save. When the record cannot be saved
+// anywhere, or a save fails (a full disk), the player is told once per run and the game plays on.
 #include <cstdint>
 #include <iostream>
 #include <stdexcept>
@@ -18,6 +20,7 @@
 
 #include "platform/profile/Profile.h"
 #include "platform/profile/ProfileFiles.h"
+#include "platform/profile/ProfileLocation.h"
 #include "platform/toolkit/Toolkit.h"
 #include "rgn/mod_RGN_Proc.h"
 
@@ -27,8 +30,6 @@ namespace {
 
 namespace files = profile_files;
 
-constexpr std::int64_t kLargestIniFile = 4 << 20;
-
 // The writes of the IniWriteBatch that is open, if one is.
 std::vector<ProfileWrite>* heldWrites = nullptr;
 // The pass of the IniReadBatch that is open, if one is.
@@ -36,23 +37,34 @@ ProfileReadPass* heldReads = nullptr;
 bool saveFailureTold = false;
 bool oversizeTold = false;
 
-enum class Place { Usable, Unusable, TooLarge };
+bool Installed() { return files::isInstalledLocation(App::Path()); }
 
-// Whether a save could replace (or create) the file at path: the file, where there is one, is a
-// regular file the player may write, and its folder takes a new file.
-Place Examine(const std::string& path, bool makeFolder) {
-    const std::string target = files::resolveLinks(path);
-    files::FileError error = files::FileError::None;
-    const files::File file = files::File::open(target, true, error);
-    if (file.isOpen()) {
-        if (file.size() > kLargestIniFile) return Place::TooLarge;
-    } else if (error != files::FileError::NotFound) {
-        return Place::Unusable;
-    } else if (makeFolder && !files::makeFolders(files::folderOf(target))) {
-        return Place::Unusable;
+RecordPlace WhereTheRecordIs() {
+    const std::string beside = IniFileBesideExecutable();
+    const RecordPlace place = ChooseRecordPlace(beside, IniFileInUserFolder(), Installed());
+    if (place.besideTooLarge && !oversizeTold) {
+        oversizeTold = true;
+        std::cerr << App::EXEName() << ": " << beside << " is larger than " << (kLargestRecordFile >> 20)
+                  << " MiB and is left as it is; the record is kept in " << place.saveTo << std::endl;
     }
-    files::Replacement probe;  // removed again as it goes out of scope
-    return probe.create(target) ? Place::Usable : Place::Unusable;
+    return place;
+}
+
+// Makes the saves of place, removing on the way what interrupted saves (and start-ups of older
+// versions) left beside the executable when the record is kept elsewhere.
+bool Save(const RecordPlace& place, const std::vector<ProfileWrite>& writes) {
+    const std::string beside = IniFileBesideExecutable();
+    if (place.saveTo != beside && !Installed()) {
+        const std::string target = files::resolveLinks(beside);
+        if (files::mayCreateIn(files::folderOf(target), false)) {
+            const files::WriteLock lock(target);
+            files::removeLeftovers(target);
+        }
+    }
+    if (place.saveTo.empty()) return false;
+    files::makeFolders(files::folderOf(place.saveTo));
+    const char* startFrom = place.startFrom.empty() ? nullptr : place.startFrom.c_str();
+    return WriteProfileStrings(writes, place.saveTo.c_str(), startFrom);
 }
 
 void TellSaveFailed(const std::string& path) {
@@ -77,25 +89,10 @@ std::string IniFileInUserFolder() {
     return files::joinPath(files::joinPath(folder, "tobarin"), App::EXEName() + ".ini");
 }
 
-std::string IniFilePath() {
-    const std::string beside = IniFileBesideExecutable();
-    const Place place = Examine(beside, false);
-    if (place == Place::Usable) return beside;
-    const std::string user = IniFileInUserFolder();
-    const bool userUsable = !user.empty() && Examine(user, true) == Place::Usable;
-    if (place == Place::TooLarge) {
-        if (!oversizeTold) {
-            oversizeTold = true;
-            std::cerr << App::EXEName() << ": " << beside << " is larger than " << (kLargestIniFile >> 20)
-                      << " MiB and is left as it is; the record is kept in " << user << std::endl;
-        }
-        return user;
-    }
-    return userUsable ? user : beside;
-}
+std::string IniFilePath() { return WhereTheRecordIs().saveTo; }
 
 std::string ReadIniValue(const std::string& section, const std::string& key) {
-    const std::string path = IniFilePath();
+    const std::string path = WhereTheRecordIs().readFrom;
     // 512 characters of spaces; the function may use 511 of them, its NUL included, so at
     // most 510 bytes of a value come back.
     std::string buffer(512, ' ');
@@ -119,8 +116,8 @@ void WriteIniValue(const std::string& section, const std::string& key, const std
         return;
     }
     if (heldReads != nullptr) heldReads->forget();
-    const std::string path = IniFilePath();
-    if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str())) TellSaveFailed(path);
+    const RecordPlace place = WhereTheRecordIs();
+    if (!Save(place, {{section, key, value}})) TellSaveFailed(place.saveTo);
 }
 
 IniWriteBatch::IniWriteBatch() {
@@ -136,8 +133,8 @@ void IniWriteBatch::commit() {
     heldWrites = nullptr;
     if (writes_.empty()) return;
     if (heldReads != nullptr) heldReads->forget();
-    const std::string path = IniFilePath();
-    if (!WriteProfileStrings(writes_, path.c_str())) TellSaveFailed(path);
+    const RecordPlace place = WhereTheRecordIs();
+    if (!Save(place, writes_)) TellSaveFailed(place.saveTo);
     writes_.clear();
 }
 

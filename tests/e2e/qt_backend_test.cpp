@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "BackendOnXvfb.h"
+#include "platform/backends/qt/QtFonts.h"
 
 using namespace tobarin;
 using namespace tobarin::e2e;
@@ -349,6 +350,25 @@ TEST_F(QtBackendTest, WindowsFontNamesResolveToTheDebianFonts) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8(c.windowsName))).family().toStdString(), c.family) << c.windowsName;
+}
+
+// The About box's labels as the backend makes their fonts (size, weight): each in a face of the
+// kind its design names, and bold where bold is asked.
+TEST_F(QtBackendTest, LabelFontsKeepTheirKindOfFaceAndTheirWeight) {
+    const struct {
+        FontSpec font;
+        const char* family;
+    } cases[] = {
+        {{"ＭＳ Ｐ明朝", 11.25, true}, "IPAPMincho"},
+        {{"Times New Roman", 9.75, true}, "Liberation Serif"},
+        {{"ＭＳ Ｐゴシック", 9, false}, "IPAPGothic"},
+    };
+    const QtFonts fonts(96);
+    for (const auto& c : cases) {
+        const QFontInfo info(fonts.font(c.font));
+        EXPECT_EQ(info.family().toStdString(), c.family) << c.font.name;
+        EXPECT_EQ(info.bold(), c.font.bold) << c.font.name;
+    }
 }
 
 TEST_F(QtBackendTest, PointSizesBecomeWholePixelsAtTheLogicalDpi) {

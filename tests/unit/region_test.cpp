@@ -370,5 +370,20 @@ TEST_F(RandomRegions, UnitedAndOffsetAgreeWithPaintedMask) {
     }
 }
 
+// A shape of the game's pixels on a screen of s device pixels per pixel: the same bands, each
+// coordinate s times as large, still canonical; a coordinate past the 32-bit range saturates.
+TEST(RegionScale, WholeFactorScalesEveryBandAndStaysCanonical) {
+    const std::vector<Rect> rects{{2, 0, 5, 1}, {8, 0, 9, 1}, {1, 1, 9, 3}};
+    const Region shape = Region::fromRects(rects);
+    for (int s : {1, 2, 3}) {
+        std::vector<Rect> grown;
+        for (const Rect& r : shape.rects()) grown.push_back({r.left * s, r.top * s, r.right * s, r.bottom * s});
+        EXPECT_EQ(shape.scaled(s), Region::fromRects(grown)) << "factor " << s;
+        EXPECT_EQ(shape.scaled(s).rects().size(), shape.rects().size()) << "factor " << s;
+    }
+    const Region far = Region::fromRect({0, 0, 0x40000000, 1});
+    EXPECT_EQ(far.scaled(4).bounds(), (Rect{0, 0, 0x7FFFFFFF, 4}));
+}
+
 }  // namespace
 }  // namespace tobarin

@@ -111,6 +111,9 @@ const std::vector<WriteCase> kWriteCases = {
     {"Utf16WithByteOrderMarkIsReadAndKept", Utf16("[DATA]\r\nHIT=3\r\n"),
      {{"DATA", "MHIT", "12"}},
      Utf16("[DATA]\r\nHIT=3\r\nMHIT=12\r\n")},
+    {"Utf8ByteOrderMarkIsReadPastAndKept", "\xEF\xBB\xBF[DATA]\r\nHIT=3\r\n",
+     {{"DATA", "MHIT", "12"}},
+     "\xEF\xBB\xBF[DATA]\r\nHIT=3\r\nMHIT=12\r\n"},
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
@@ -299,21 +302,67 @@ const std::vector<PlaceCase> kPlaceCases = {
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 class RecordPlaces : public RecordPlace, public testing::WithParamInterface<PlaceCase> {};
 
+// A record that can be read beside the program but not written there goes on in %APPDATA%: the
+// first save there starts from it.
 TEST_P(RecordPlaces, TheRecordGoesWhereItCanBeWritten) {
     const bool toUser = GetParam().prepare(folder_ / "game", beside());
     const fs::path expected = toUser ? user() : beside();
+    const bool recordBeside = fs::is_regular_file(beside());
     EXPECT_EQ(tobarin::mod_RGN_Proc::IniFilePath(), expected.string());
+    EXPECT_EQ(tobarin::mod_RGN_Proc::ReadIniValue("DATA", "MHIT"), recordBeside ? "12" : "");
     tobarin::mod_RGN_Proc::WriteIniValue("DATA", "HIT", "5");
     EXPECT_EQ(sim_.messageBoxes.size(), 0u) << "the save is not reported as failed";
     EXPECT_EQ(Ours("DATA", "HIT", expected), "5");
     EXPECT_EQ(tobarin::mod_RGN_Proc::ReadIniValue("DATA", "HIT"), "5");
-    if (toUser && fs::is_regular_file(beside())) {
+    EXPECT_EQ(tobarin::mod_RGN_Proc::ReadIniValue("DATA", "MHIT"), recordBeside ? "12" : "") << "carried over";
+    if (toUser && recordBeside) {
         EXPECT_EQ(ReadBytes(beside()), kRecord) << "left as it was";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RecordPlaces, testing::ValuesIn(kPlaceCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A game installed under Program Files keeps its record in %APPDATA%\tobarin even where the folder
+// beside it can be written (an administrator, Wine as root), and starts from a record left there.
+TEST_F(RecordPlace, AnInstalledGameNeverWritesBesideItself) {
+    const char* programFiles = std::getenv("ProgramFiles");
+    const std::string savedProgramFiles = programFiles != nullptr ? programFiles : "";
+    _putenv_s("ProgramFiles", folder_.string().c_str());
+    WriteBytes(beside(), kRecord);
+    const std::set<std::string> gameBefore = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder_ / "game")) found.insert(entry.path().string());
+        return found;
+    }();
+    EXPECT_EQ(tobarin::mod_RGN_Proc::IniFilePath(), user().string());
+    tobarin::mod_RGN_Proc::WriteIniValue("DATA", "HIT", "5");
+    _putenv_s("ProgramFiles", savedProgramFiles.c_str());
+    EXPECT_EQ(ReadBytes(beside()), kRecord);
+    std::set<std::string> gameAfter;
+    for (const auto& entry : fs::directory_iterator(folder_ / "game")) gameAfter.insert(entry.path().string());
+    EXPECT_EQ(gameAfter, gameBefore);
+    EXPECT_EQ(Ours("DATA", "HIT", user()), "5");
+    EXPECT_EQ(Ours("DATA", "MHIT", user()), "12");
+    EXPECT_EQ(sim_.messageBoxes.size(), 0u);
+}
+
+// Working out the place and reading the record write nothing: no probe file beside the program,
+// no folder in %APPDATA%.
+TEST_F(RecordPlace, StartUpWritesNothing) {
+    WriteBytes(beside(), kRecord);
+    win32test::setReadOnly(beside().string(), true);
+    const auto listing = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_)) found.insert(entry.path().string());
+        return found;
+    };
+    const std::set<std::string> before = listing();
+    EXPECT_EQ(tobarin::mod_RGN_Proc::IniFilePath(), user().string());
+    EXPECT_EQ(tobarin::mod_RGN_Proc::ReadIniValue("DATA", "HIT"), "3");
+    EXPECT_EQ(listing(), before);
+    EXPECT_FALSE(fs::exists(folder_ / "AppData"));
+}
 
 // The game's save of HIT and MHIT: nothing reaches the file until the batch is committed, then one
 // new file with both takes the old one's place; a reader of the old file sees it whole.

@@ -2,8 +2,12 @@
 // bitmap in and out (other programs' bitmaps too), the metrics, and the pointer's display counter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "Win32TestWindows.h"
 #include "platform/backends/win32/Win32Backend.h"
+#include "platform/backends/win32/Win32DeviceScale.h"
 #include "platform/backends/win32/Win32ScreenCapture.h"
 
 namespace {
@@ -75,20 +79,31 @@ TEST(Win32Screen, ClipboardBitmapOfAnotherProgramIsRead) {
     EXPECT_EQ(read->at(2, 1), 0xFF00FF00u);
 }
 
-TEST(Win32Screen, MetricsFollowTheScreenDpiAndKeepTheLauncherInTheWorkArea) {
+// The factor for each DPI a Windows display setting offers: the scale rounded, halves up.
+TEST(Win32Screen, ScaleIsTheDpiRoundedToAWholeFactor) {
+    const std::pair<int, int> cases[] = {{96, 1},  {120, 1}, {144, 2}, {168, 2}, {192, 2},
+                                         {216, 2}, {240, 3}, {288, 3}, {336, 4}, {72, 1}};
+    for (const auto& [dpi, scale] : cases) EXPECT_EQ(tobarin::deviceScaleForDpi(dpi), scale) << dpi << " dpi";
+}
+
+// The game's pixels are 1/96 inch at 15 twips whatever the screen's DPI; the screen's sizes are
+// its device pixels divided by the factor, and the launcher stands in the work area.
+TEST(Win32Screen, MetricsAreTheGamesPixelsAndKeepTheLauncherInTheWorkArea) {
     Win32Backend backend;
     const tobarin::ScreenMetrics m = backend.screenMetrics();
-    HDC screen = GetDC(nullptr);
-    EXPECT_DOUBLE_EQ(m.twipsPerPixelX, 1440.0 / GetDeviceCaps(screen, LOGPIXELSX));
-    EXPECT_DOUBLE_EQ(m.twipsPerPixelY, 1440.0 / GetDeviceCaps(screen, LOGPIXELSY));
-    ReleaseDC(nullptr, screen);
-    EXPECT_EQ(m.widthPx, GetSystemMetrics(SM_CXSCREEN));
-    EXPECT_EQ(m.heightPx, GetSystemMetrics(SM_CYSCREEN));
-    EXPECT_EQ(m.captionHeightPx, GetSystemMetrics(SM_CYCAPTION));
+    const int s = tobarin::deviceScaleForDpi(tobarin::primaryMonitorDpi());
+    EXPECT_EQ(m.deviceScale, s);
+    EXPECT_DOUBLE_EQ(m.twipsPerPixelX, 15.0);
+    EXPECT_DOUBLE_EQ(m.twipsPerPixelY, 15.0);
+    EXPECT_EQ(m.widthPx, GetSystemMetrics(SM_CXSCREEN) / s);
+    EXPECT_EQ(m.heightPx, GetSystemMetrics(SM_CYSCREEN) / s);
     RECT work;
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
-    EXPECT_LE(m.fullScreenClientHeightPx + m.captionHeightPx, work.bottom);
-    EXPECT_LE(m.fullScreenClientHeightPx, GetSystemMetrics(SM_CYFULLSCREEN));
+    // Within one block of what the system answers, bounded by the work area (Wine without a
+    // window manager answers more).
+    const int bottom = std::min<int>(GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION), work.bottom);
+    EXPECT_LE((m.fullScreenClientHeightPx + m.captionHeightPx) * s, bottom);
+    EXPECT_GT((m.fullScreenClientHeightPx + m.captionHeightPx + 1) * s, bottom);
 }
 
 TEST(Win32Screen, PointerHidingMovesTheCounterByOneStepAndBack) {

@@ -198,4 +198,19 @@ TEST_F(Win32Windows, GeometryIsTheClientArea) {
     EXPECT_EQ((Rect{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}), (Rect{310, 120, 410, 200}));
 }
 
+// A change of the monitor's scale while the game runs: the game keeps its factor, and its
+// windows their places and sizes, whatever rectangle the system suggests.
+TEST_F(Win32Windows, ScaleChangeKeepsEveryWindowWhereAndAsLargeAsItIs) {
+    const tobarin::HWND w = frameless({0, 700, 32, 732});
+    backend.setWindowVisible(w, true);
+    settle();
+    RECT suggested{0, 652, 64, 716};
+    SendMessageW(tobarin::toNative(w), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    settle();
+    RECT now{};
+    GetWindowRect(tobarin::toNative(w), &now);
+    EXPECT_EQ((Rect{now.left, now.top, now.right, now.bottom}), (Rect{0, 700, 32, 732}));
+    EXPECT_EQ(backend.screenMetrics().deviceScale, 1) << "the factor is the one taken at start";
+}
+
 }  // namespace

@@ -45,6 +45,9 @@ public:
     virtual void mouseDown(HWND window, int button, int shift, int x, int y) = 0;
     // The system or the user asked the top-level `window` to close.
     virtual void closeRequested(HWND window) = 0;
+    // Another program destroyed the top-level `window`: it is gone from the screen for good and
+    // counts as closed. A backend that cannot tell never reports it.
+    virtual void windowDestroyed(HWND /*window*/) {}
     // A key went down while `window` had the keyboard focus. key: Key::Return, Key::Escape, ...
     virtual void keyDown(HWND window, int key) = 0;
     // A timer started with startTimer is due.
@@ -66,12 +69,19 @@ struct ScreenMetrics {
     int fullScreenClientHeightPx = 0;  // SM_CYFULLSCREEN: work area height less one caption bar
     int captionHeightPx = 0;           // SM_CYCAPTION
     int workAreaTopPx = 0;             // the top of SPI_GETWORKAREA: below a panel at the screen's top
+    // The screen's device pixels per pixel of the game, a whole factor: the desktop's scale
+    // rounded (1 at 96 and 120 DPI, 2 at 144 to 192, 3 at 240). Every size above is in the
+    // game's pixels; drawing surfaces hold deviceScale x deviceScale device pixels per pixel.
+    int deviceScale = 1;
 };
 
 struct FontSpec {
     std::string name;
     double sizePt = 8.25;
     bool bold = false;
+    // Device pixels per pixel of the game on the surface the text goes to: the font is that many
+    // times its pixel size at 96 DPI, and widths are in those device pixels.
+    int deviceScale = 1;
     bool operator==(const FontSpec&) const = default;
 };
 
@@ -95,7 +105,8 @@ public:
     virtual void setWindowVisible(HWND window, bool visible) = 0;
     virtual void setWindowCaption(HWND window, const std::string& caption) = 0;
     virtual void setWindowTopmost(HWND window) = 0;
-    // The window's whole client area as pixels (the image has the window's size; alpha is ignored).
+    // The window's whole client area as pixels: the image has the window's size times the
+    // screen's deviceScale (its device pixels); alpha is ignored.
     // The backend may keep the image for as long as it likes; the core never changes it.
     virtual void presentWindow(HWND window, std::shared_ptr<const Image> pixels) = 0;
     void presentWindow(HWND window, const Image& pixels) {
@@ -121,8 +132,12 @@ public:
     // refusal, a failure, a picture all black where that means a failed capture); "" when it put
     // one. The game then plays over its plain background, as when another program takes the key.
     virtual std::string screenCaptureError() { return {}; }
+    // The same picture at the screen's device pixels, where the backend has it (the snapshot of
+    // a scaled screen, which the game gets at its own pixels); null otherwise.
+    virtual Picture devicePicture(const Picture& /*picture*/) { return nullptr; }
 
-    // Fonts: widths in whole pixels; text drawn with its cell's top-left at x, y, inside clip.
+    // Fonts: widths in whole pixels of the font's deviceScale; text drawn with its cell's top-left
+    // at x, y, inside clip, all in the target's pixels.
     virtual int textWidthPx(const FontSpec& font, const std::string& utf8) = 0;
     virtual void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font,
                           std::uint32_t pixel, const std::string& utf8) = 0;

@@ -204,6 +204,23 @@ void Region::offset(std::int32_t dx, std::int32_t dy) {
     if (clamped) *this = fromRects(rects_);
 }
 
+Region Region::scaled(int factor) const {
+    if (factor <= 1) return *this;
+    // A banded region stays banded under a whole factor: bands and runs keep their order.
+    Region out = *this;
+    bool clamped = false;
+    for (Rect& r : out.rects_) {
+        std::int32_t* fields[4] = {&r.left, &r.top, &r.right, &r.bottom};
+        for (std::int32_t* f : fields) {
+            const std::int64_t v = std::int64_t{*f} * factor;
+            *f = clampToInt32(v);
+            if (*f != v) clamped = true;
+        }
+    }
+    if (clamped) out = fromRects(out.rects_);
+    return out;
+}
+
 bool Region::contains(std::int32_t x, std::int32_t y) const {
     for (const Rect& r : rects_) {
         if (r.top > y) break;  // bands are sorted top to bottom

@@ -40,6 +40,8 @@ public:
 
     Region united(const Region& other) const;
     void offset(std::int32_t dx, std::int32_t dy);
+    // Every coordinate times a whole factor >= 1: the same outline in pixels `factor` times smaller.
+    Region scaled(int factor) const;
     bool contains(std::int32_t x, std::int32_t y) const;
     bool empty() const { return rects_.empty(); }
     Rect bounds() const;  // all zero when empty

@@ -40,6 +40,7 @@ constexpr int vbNo = 7;
 // Why a form is being unloaded, as QueryUnload reports it.
 constexpr int vbFormControlMenu = 0;  // the close button or a close request of the system
 constexpr int vbFormCode = 1;         // Unload called by the program
+constexpr int vbAppTaskManager = 3;   // another program closed it: its window was destroyed from outside
 
 // Form properties.
 constexpr int vbBSNone = 0;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,8 @@ struct OpenedProfile {
         encoding = file.isOpen() ? DetectProfileEncoding(file) : ProfileEncoding::Bytes;
         if (encoding == ProfileEncoding::Bytes) {
             source = std::make_unique<FileSource>(file);
+        } else if (encoding == ProfileEncoding::Utf8WithMark) {
+            source = std::make_unique<FileSource>(file, kUtf8MarkSize);
         } else {
             unreadable = !DecodeUtf16Profile(file, encoding, decoded);
             source = std::make_unique<TextSource>(decoded);
@@ -235,6 +238,10 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
 }
 
 bool WriteProfileStrings(const std::vector<ProfileWrite>& writes, const char* fileName) {
+    return WriteProfileStrings(writes, fileName, nullptr);
+}
+
+bool WriteProfileStrings(const std::vector<ProfileWrite>& writes, const char* fileName, const char* startFrom) {
     if (fileName == nullptr) return false;
     // The writes by section in the order of first mention, each key once with its last value.
     std::vector<std::pair<std::string_view, std::vector<ProfileWrite>>> sections;
@@ -260,16 +267,24 @@ bool WriteProfileStrings(const std::vector<ProfileWrite>& writes, const char* fi
     OpenedProfile file(target, true);
     if (!file.file.isOpen() && file.error != files::FileError::NotFound) return false;
     if (file.unreadable) return false;
+    // A file that is not there yet starts from the other one's text (its owner and mode stay its
+    // own); one that cannot be read starts empty.
+    std::optional<OpenedProfile> start;
+    if (!file.file.isOpen() && startFrom != nullptr) {
+        start.emplace(startFrom, false);
+        if (!start->file.isOpen() || start->unreadable) start.reset();
+    }
+    const OpenedProfile& text = start ? *start : file;
 
     std::vector<ProfileEdit> edits;
     std::string endInsert;
     std::uint64_t endOffset = 0;
     for (const auto& [sectionName, keys] : sections) {
-        if (!EditSection(*file.source, sectionName, keys, edits, endInsert, endOffset)) return false;
+        if (!EditSection(*text.source, sectionName, keys, edits, endInsert, endOffset)) return false;
     }
     if (!endInsert.empty()) edits.push_back({endOffset, endOffset, endInsert});
-    if (edits.empty()) return true;
-    return ReplaceProfileFile(target, file.file, *file.source, file.encoding, std::move(edits));
+    if (edits.empty() && !start) return true;
+    return ReplaceProfileFile(target, file.file, *text.source, text.encoding, std::move(edits));
 }
 
 }  // namespace tobarin

@@ -12,7 +12,7 @@ namespace tobarin {
 // Every write, batch or not, takes the writers' lock of the file (see ProfileFiles.h), so that
 // programs saving at once never lose each other's change. A symbolic link stays: the file it
 // names is replaced (or, when missing, created) in its own folder. A file in UTF-16 with a
-// byte-order mark is read as text and written back in UTF-16.
+// byte-order mark is read as text and written back in UTF-16; a UTF-8 one keeps its mark.
 
 // Copies the value of key in section of fileName into buffer (at most size - 1 bytes, always
 // NUL-terminated when size > 0) and returns the number of bytes copied without the NUL. A
@@ -61,5 +61,8 @@ struct ProfileWrite {
 // Each reads as WritePrivateProfileStringA would have made it, apart from blank lines around a
 // removed key.
 bool WriteProfileStrings(const std::vector<ProfileWrite>& writes, const char* fileName);
+// The same; when fileName does not exist yet, the new file starts from the text of startFrom (a
+// record moving to another place keeps the keys it had), where that can be read.
+bool WriteProfileStrings(const std::vector<ProfileWrite>& writes, const char* fileName, const char* startFrom);
 
 }  // namespace tobarin

@@ -63,8 +63,10 @@ std::uint32_t NextCodePoint(std::string_view text, std::size_t& i) {
 }  // namespace
 
 ProfileEncoding DetectProfileEncoding(const profile_files::File& file) {
-    unsigned char mark[2] = {};
-    if (file.readAt(0, mark, 2) != 2) return ProfileEncoding::Bytes;
+    unsigned char mark[3] = {};
+    const std::int64_t n = file.readAt(0, mark, 3);
+    if (n == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) return ProfileEncoding::Utf8WithMark;
+    if (n < 2) return ProfileEncoding::Bytes;
     if (mark[0] == 0xFF && mark[1] == 0xFE) return ProfileEncoding::Utf16LittleEndian;
     if (mark[0] == 0xFE && mark[1] == 0xFF) return ProfileEncoding::Utf16BigEndian;
     return ProfileEncoding::Bytes;

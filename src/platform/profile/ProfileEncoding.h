@@ -1,7 +1,8 @@
-// Settings files in UTF-16 with a byte-order mark, as some editors save them. The Windows profile
-// functions read such a file as text and write it back in UTF-16; here its text is turned into
-// UTF-8 for the line grammar and back into UTF-16, with the same byte order and mark, on writing.
-// Every other file is taken byte for byte.
+// Settings files with a byte-order mark, as some editors save them. The Windows profile functions
+// read a UTF-16 file as text and write it back in UTF-16; here its text is turned into UTF-8 for
+// the line grammar and back into UTF-16, with the same byte order and mark, on writing. A UTF-8
+// file's mark is passed over when reading and written again in front of the new file. Every other
+// file is taken byte for byte.
 #pragma once
 
 #include <string>
@@ -11,7 +12,11 @@
 
 namespace tobarin {
 
-enum class ProfileEncoding { Bytes, Utf16LittleEndian, Utf16BigEndian };
+enum class ProfileEncoding { Bytes, Utf8WithMark, Utf16LittleEndian, Utf16BigEndian };
+
+// The UTF-8 byte-order mark, and how many bytes it takes.
+inline constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+inline constexpr std::size_t kUtf8MarkSize = 3;
 
 // A UTF-16 file is held in memory as text; one larger than this reads as unreadable.
 constexpr std::uint64_t kLargestUtf16Profile = 64u << 20;

@@ -30,8 +30,11 @@ public:
     File& operator=(File&& other) noexcept;
     ~File() { close(); }
 
-    // Opens the regular file at path for reading. forWriting also requires that the user may write
-    // it: a file the user cannot write is not replaced either (the read-only attribute on Windows).
+    // Opens the regular file at path for reading; nothing else at a path is ever opened, and nothing
+    // is ever opened for writing (a save writes a new file, see Replacement). forWriting also
+    // requires that a save may replace it: the user may write it (the read-only attribute on
+    // Windows) and the new file can keep its owner. On POSIX a link is followed only as the kernel's
+    // protected_symlinks rule allows (see resolveLinks); one that is not opens nothing (NotAFile).
     static File open(const std::string& path, bool forWriting, FileError& error);
 
     bool isOpen() const { return handle_ != kNone; }
@@ -64,8 +67,9 @@ public:
     bool create(const std::string& target);
     bool write(const void* data, std::size_t size);
     // Flushes the new file and puts it in place of target. old is the open target (or a closed
-    // File when there is none): its permissions, attributes and access rights carry over to the new
-    // file, and it may be closed here. On failure the new file is removed and the target untouched.
+    // File when there is none): its owner, group, permissions, attributes and access rights carry
+    // over to the new file, and it may be closed here. On failure (an owner that cannot be kept
+    // included) the new file is removed and the target untouched.
     bool commit(File& old);
     void discard();
 
@@ -92,8 +96,18 @@ private:
 
 // The file a path finally names once symbolic links are followed, so that a link stays a link and
 // its target is replaced in its own folder; for a link whose target does not exist yet, the path
-// of that target. A path that cannot be resolved (a loop of links) comes back as it is.
+// of that target. A path that cannot be resolved (a loop of links) comes back as it is. On POSIX a
+// link in a sticky folder that anyone may write, owned neither by the running user nor by the
+// folder's owner, is not followed (the kernel's protected_symlinks rule, applied whatever the
+// system's setting): the path of that link comes back, which nothing opens or replaces.
 std::string resolveLinks(const std::string& path);
+
+// Whether a new file could be made in folder, decided without writing anything. orMissing: a folder
+// that is not there yet counts when it could be made (makeFolders).
+bool mayCreateIn(const std::string& folder, bool orMissing);
+// Whether folder lies where programs are installed: under /usr, /opt, /bin or /sbin on POSIX, under
+// the Program Files folders on Windows. An installed program keeps no file beside itself.
+bool isInstalledLocation(const std::string& folder);
 
 // Whether name (a bare file name) is one the game gives the new files of target's name.
 bool isLeftoverName(const std::string& targetName, const std::string& name);

@@ -50,7 +50,8 @@ bool ReplaceProfileFile(const std::string& target, profile_files::File& oldFile,
     });
     profile_files::Replacement replacement;
     if (!replacement.create(target)) return false;
-    if (encoding == ProfileEncoding::Bytes) {
+    if (encoding == ProfileEncoding::Utf8WithMark && !replacement.write(kUtf8Mark, kUtf8MarkSize)) return false;
+    if (encoding == ProfileEncoding::Bytes || encoding == ProfileEncoding::Utf8WithMark) {
         const auto out = [&](const char* data, std::size_t size) { return replacement.write(data, size); };
         if (!WriteEditedText(oldText, edits, out)) return false;
     } else {

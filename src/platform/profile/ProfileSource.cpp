@@ -6,7 +6,7 @@
 namespace tobarin {
 
 std::int64_t FileSource::readAt(std::uint64_t offset, void* data, std::size_t size) const {
-    return file_.isOpen() ? file_.readAt(offset, data, size) : 0;
+    return file_.isOpen() ? file_.readAt(offset + skip_, data, size) : 0;
 }
 
 std::int64_t TextSource::readAt(std::uint64_t offset, void* data, std::size_t size) const {

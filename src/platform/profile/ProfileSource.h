@@ -17,13 +17,15 @@ public:
     virtual std::int64_t readAt(std::uint64_t offset, void* data, std::size_t size) const = 0;
 };
 
+// The file from its byte skip on (past a byte-order mark).
 class FileSource final : public ProfileSource {
 public:
-    explicit FileSource(const profile_files::File& file) : file_(file) {}
+    explicit FileSource(const profile_files::File& file, std::uint64_t skip = 0) : file_(file), skip_(skip) {}
     std::int64_t readAt(std::uint64_t offset, void* data, std::size_t size) const override;
 
 private:
     const profile_files::File& file_;
+    std::uint64_t skip_;
 };
 
 class TextSource final : public ProfileSource {

@@ -7,8 +7,18 @@ namespace tobarin {
 
 namespace {
 
+// Whether the game's pixel x, y lies on the surface and inside its clip.
 bool insideClip(const Image& image, const Surface& s, int x, int y) {
-    return x >= 0 && y >= 0 && x < image.width && y < image.height && (!s.clip || s.clip->contains(x, y));
+    return x >= 0 && y >= 0 && x < image.width / s.scale && y < image.height / s.scale &&
+           (!s.clip || s.clip->contains(x, y));
+}
+
+// The game's pixel x, y as its block of device pixels.
+void fillBlock(Image& image, int scale, int x, int y, std::uint32_t pixel) {
+    for (int dy = 0; dy < scale; ++dy) {
+        std::uint32_t* row = &image.at(x * scale, y * scale + dy);
+        std::fill(row, row + scale, pixel);
+    }
 }
 
 }  // namespace
@@ -84,7 +94,8 @@ Rect Canvas::pixelGeometry() const {
 void Canvas::geometryChanged() {
     const Rect r = pixelGeometry();
     const Image& now = surface_.image();
-    if (r.right - r.left != now.width || r.bottom - r.top != now.height) {
+    const int s = surface_.scale;
+    if ((r.right - r.left) * s != now.width || (r.bottom - r.top) * s != now.height) {
         sizeStale_ = true;
         markDirty();
     }
@@ -95,9 +106,11 @@ void Canvas::syncSurfaceSize() const {
     if (!sizeStale_) return;
     sizeStale_ = false;
     const Rect r = pixelGeometry();
-    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int s = deviceScale();
+    const int w = (r.right - r.left) * s, h = (r.bottom - r.top) * s;
     const Image& old = surface_.image();
-    if (old.width == w && old.height == h) return;
+    if (old.width == w && old.height == h && surface_.scale == s) return;
+    surface_.scale = s;
     Image next(w, h, ToPixel(backColor_));
     next.opaque = old.opaque;  // the rows kept are copied with their padding
     const int cw = std::min(w, old.width), ch = std::min(h, old.height);
@@ -139,10 +152,19 @@ void Canvas::Cls() {
     // Everything is drawn anew, so the old pixels are never copied, whatever the size.
     sizeStale_ = false;
     const Rect r = pixelGeometry();
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    if (picture_ && picture_->width == w && picture_->height == h) {
+    const int s = deviceScale();
+    const int w = (r.right - r.left) * s, h = (r.bottom - r.top) * s;
+    surface_.scale = s;
+    // The picture at the screen's device pixels: itself on an unscaled screen; on a scaled one the
+    // backend's own copy at those pixels (the snapshot), else its pixels as blocks.
+    const Picture device = !picture_ || s == 1 ? picture_ : backend().devicePicture(picture_);
+    // (A screen whose device size is no whole multiple of the factor has a few device pixels more.)
+    const auto covers = [s](int device, int pixels) { return device >= pixels * s && device < (pixels + 1) * s; };
+    const bool deviceFits =
+        device && covers(device->width, picture_->width) && covers(device->height, picture_->height);
+    if (deviceFits && device->width == w && device->height == h) {
         // The picture covers the whole surface: share it instead of copying it in.
-        surface_.share(picture_);
+        surface_.share(device);
     } else {
         const Image& current = surface_.image();
         if (surface_.exclusive() && current.width == w && current.height == h) {
@@ -152,11 +174,16 @@ void Canvas::Cls() {
             surface_.own(Image(w, h, ToPixel(backColor_)));
         }
         Image& img = surface_.writable();
-        if (picture_) {
+        if (deviceFits) {
+            const Image& p = *device;
+            const int pw = std::min(p.width, img.width), ph = std::min(p.height, img.height);
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x) img.at(x, y) = p.at(x, y) | 0xFF000000u;
+        } else if (picture_) {
             const Image& p = *picture_;
-            const int w = std::min(p.width, img.width), h = std::min(p.height, img.height);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) img.at(x, y) = p.at(x, y) | 0xFF000000u;
+            const int pw = std::min(p.width, img.width / s), ph = std::min(p.height, img.height / s);
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x) fillBlock(img, s, x, y, p.at(x, y) | 0xFF000000u);
         }
     }
     currentX_ = 0;
@@ -165,16 +192,27 @@ void Canvas::Cls() {
 }
 
 float Canvas::TextWidth(const std::string& text) const {
-    const int px = backend().textWidthPx(font_, text);
-    return twips().toTwipsX(px);
+    // Measured as Print draws it, at the screen's device pixels: the whole pixels of the game
+    // that hold the text.
+    const int s = deviceScale();
+    FontSpec drawn = font_;
+    drawn.deviceScale = s;
+    const int device = backend().textWidthPx(drawn, text);
+    return twips().toTwipsX((device + s - 1) / s);
 }
 
 void Canvas::Print(const std::string& text) {
     syncSurfaceSize();
-    const TwipsScale s = twips();
-    const int x = s.toPixelsX(currentX_), y = s.toPixelsY(currentY_);
-    backend().drawText(surface_.writable(), surface_.clip ? &*surface_.clip : nullptr, x, y, font_,
-                       ToPixel(foreColor_), text);
+    const TwipsScale t = twips();
+    const int s = surface_.scale;
+    const int x = t.toPixelsX(currentX_), y = t.toPixelsY(currentY_);
+    // Text is drawn at the device pixels, in a font s times as large, so it is as sharp as the
+    // screen allows while it covers what the game's pixels would.
+    FontSpec drawn = font_;
+    drawn.deviceScale = s;
+    std::optional<Region> clip;
+    if (surface_.clip) clip = surface_.clip->scaled(s);
+    backend().drawText(surface_.writable(), clip ? &*clip : nullptr, x * s, y * s, drawn, ToPixel(foreColor_), text);
     // The next Print starts at the left edge of the next line.
     currentX_ = 0;
     currentY_ += static_cast<float>(font_.sizePt * 20.0 * 1.25);
@@ -192,7 +230,7 @@ void Canvas::Line(float x1, float y1, float x2, float y2, OLE_COLOR colour) {
     const int dy = -std::abs(ye - y), sy = y < ye ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-        if (insideClip(img, surface_, x, y)) img.at(x, y) = px;
+        if (insideClip(img, surface_, x, y)) fillBlock(img, surface_.scale, x, y, px);
         if (x == xe && y == ye) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -216,7 +254,8 @@ void Canvas::PaintPicture(const Picture& picture, float x, float y) {
     Image& img = surface_.writable();
     for (int py = 0; py < p.height; ++py)
         for (int px = 0; px < p.width; ++px)
-            if (insideClip(img, surface_, ox + px, oy + py)) img.at(ox + px, oy + py) = p.at(px, py) | 0xFF000000u;
+            if (insideClip(img, surface_, ox + px, oy + py))
+                fillBlock(img, surface_.scale, ox + px, oy + py, p.at(px, py) | 0xFF000000u);
     markDirty();
 }
 
@@ -238,7 +277,7 @@ void Canvas::flush() {
     dirty_ = false;
     if (hasOverlay()) {
         auto composed = std::make_shared<Image>(surface_.image());
-        composeOnto(*composed);
+        composeOnto(*composed, surface_.scale);
         backend().presentWindow(hwnd_, std::move(composed));
     } else {
         backend().presentWindow(hwnd_, surface_.shared());

@@ -25,7 +25,10 @@ class Canvas;
 class Surface {
 public:
     Canvas* owner = nullptr;
-    std::optional<Region> clip;  // pixels of the surface; none means everything
+    std::optional<Region> clip;  // the game's pixels; none means everything
+    // Device pixels per pixel of the game in the image: the screen's scale when it was made.
+    // Pictures and lines fill whole blocks of scale x scale; text is drawn at the device pixels.
+    int scale = 1;
 
     const Image& image() const { return *image_; }
     const std::shared_ptr<const Image>& shared() const { return image_; }
@@ -98,7 +101,7 @@ public:
 
     // The window's shape as the window services last gave it (none: the whole rectangle).
     const std::optional<Region>& windowShape() const { return shape_; }
-    // The surface's pixels.
+    // The surface's pixels: the screen's device pixels, hdc()->scale of them per pixel of the game.
     const Image& pixels() const {
         syncSurfaceSize();
         return surface_.image();
@@ -120,6 +123,7 @@ protected:
     WindowRegistry& windows() const { return *windows_; }
     Backend& backend() const { return windows_->backend(); }
     TwipsScale twips() const { return windows_->twips(); }
+    int deviceScale() const { return windows_->deviceScale(); }
 
     void createNative(const WindowOptions& options);
     void destroyNative();
@@ -128,7 +132,8 @@ protected:
     virtual void realize() {}
     // The pixel rectangle the geometry maps to (client pixels, relative to the container).
     Rect pixelGeometry() const;
-    virtual void composeOnto(Image&) const {}  // lightweight controls drawn above the surface
+    // Lightweight controls drawn above the surface, whose device pixels are `scale` per pixel.
+    virtual void composeOnto(Image&, int /*scale*/) const {}
     virtual bool hasOverlay() const { return false; }
     void markDirty();
 

@@ -37,6 +37,30 @@ void fillRect(Image& img, int l, int t, int r, int b, std::uint32_t colour) {
 
 }  // namespace
 
+// The lightweight controls are laid out in the game's pixels and painted onto device pixels,
+// `scale` of them per pixel of the game: rectangles and pictures as whole blocks, text at the
+// device pixels in a font as many times larger.
+struct Form::Overlay {
+    Image& image;
+    int scale;
+
+    void fill(int l, int t, int r, int b, std::uint32_t colour) const {
+        fillRect(image, l * scale, t * scale, r * scale, b * scale, colour);
+    }
+    void blendPixel(int x, int y, std::uint32_t colour) const {
+        for (int dy = 0; dy < scale; ++dy)
+            for (int dx = 0; dx < scale; ++dx) blend(image, x * scale + dx, y * scale + dy, colour);
+    }
+    FontSpec font(FontSpec f) const {
+        f.deviceScale = scale;
+        return f;
+    }
+};
+
+namespace {
+
+}  // namespace
+
 FormSlotBase::FormSlotBase() { slotRegistry().push_back(this); }
 FormSlotBase::~FormSlotBase() {
     auto& s = slotRegistry();
@@ -250,15 +274,16 @@ bool Form::hasOverlay() const {
     return !labels_.empty() || !buttons_.empty() || !lines_.empty() || !images_.empty();
 }
 
-void Form::composeOnto(Image& image) const {
+void Form::composeOnto(Image& image, int scale) const {
     const TwipsScale s = twips();
-    paintLines(image, s);
-    paintImages(image, s);
-    paintLabels(image, s);
-    paintButtons(image, s);
+    const Overlay out{image, scale};
+    paintLines(out, s);
+    paintImages(out, s);
+    paintLabels(out, s);
+    paintButtons(out, s);
 }
 
-void Form::paintLines(Image& image, TwipsScale s) const {
+void Form::paintLines(const Overlay& out, TwipsScale s) const {
     for (const auto& line : lines_) {
         // Horizontal and vertical lines are all the forms use; others are drawn by their ends.
         const int x1 = s.toPixelsX(line->x1), y1 = s.toPixelsY(line->y1);
@@ -266,56 +291,62 @@ void Form::paintLines(Image& image, TwipsScale s) const {
         const std::uint32_t colour = ToPixel(line->borderColor);
         for (int w = 0; w < std::max(1, line->borderWidth); ++w) {
             if (y1 == y2)
-                fillRect(image, std::min(x1, x2), y1 + w, std::max(x1, x2) + 1, y1 + w + 1, colour);
+                out.fill(std::min(x1, x2), y1 + w, std::max(x1, x2) + 1, y1 + w + 1, colour);
             else
-                fillRect(image, x1 + w, std::min(y1, y2), x1 + w + 1, std::max(y1, y2) + 1, colour);
+                out.fill(x1 + w, std::min(y1, y2), x1 + w + 1, std::max(y1, y2) + 1, colour);
         }
     }
 }
 
-void Form::paintImages(Image& image, TwipsScale s) const {
+void Form::paintImages(const Overlay& out, TwipsScale s) const {
     for (const auto& img : images_) {
         if (!img->picture) continue;
         const int ox = s.toPixelsX(img->left), oy = s.toPixelsY(img->top);
         for (int y = 0; y < img->picture->height; ++y)
-            for (int x = 0; x < img->picture->width; ++x) blend(image, ox + x, oy + y, img->picture->at(x, y));
+            for (int x = 0; x < img->picture->width; ++x) out.blendPixel(ox + x, oy + y, img->picture->at(x, y));
     }
 }
 
-void Form::paintLabels(Image& image, TwipsScale s) const {
+void Form::paintLabels(const Overlay& out, TwipsScale s) const {
+    const int k = out.scale;
     for (const auto& label : labels_) {
         const int l = s.toPixelsX(label->left), t = s.toPixelsY(label->top);
-        const Region clip = Region::fromRect({l, t, l + s.toPixelsX(label->width), t + s.toPixelsY(label->height)});
-        backend().drawText(image, &clip, l, t, label->font, ToPixel(label->foreColor), label->caption);
+        const Region clip =
+            Region::fromRect({l * k, t * k, (l + s.toPixelsX(label->width)) * k, (t + s.toPixelsY(label->height)) * k});
+        backend().drawText(out.image, &clip, l * k, t * k, out.font(label->font), ToPixel(label->foreColor),
+                           label->caption);
     }
 }
 
-void Form::paintButtons(Image& image, TwipsScale s) const {
+void Form::paintButtons(const Overlay& out, TwipsScale s) const {
+    const int k = out.scale;
     for (const auto& b : buttons_) {
         // A classic raised push button; the default button has an extra dark frame.
         const int l = s.toPixelsX(b->left), t = s.toPixelsY(b->top);
         const int r = l + s.toPixelsX(b->width), bt = t + s.toPixelsY(b->height);
         const std::uint32_t dark = 0xFF404040u, shadow = 0xFFA0A0A0u, light = 0xFFFFFFFFu;
-        fillRect(image, l, t, r, bt, ToPixel(vbButtonFace));
+        out.fill(l, t, r, bt, ToPixel(vbButtonFace));
         int i = 0;
         if (b->isDefault) {
-            fillRect(image, l, t, r, t + 1, dark);
-            fillRect(image, l, bt - 1, r, bt, dark);
-            fillRect(image, l, t, l + 1, bt, dark);
-            fillRect(image, r - 1, t, r, bt, dark);
+            out.fill(l, t, r, t + 1, dark);
+            out.fill(l, bt - 1, r, bt, dark);
+            out.fill(l, t, l + 1, bt, dark);
+            out.fill(r - 1, t, r, bt, dark);
             i = 1;
         }
-        fillRect(image, l + i, t + i, r - i, t + i + 1, light);
-        fillRect(image, l + i, t + i, l + i + 1, bt - i, light);
-        fillRect(image, l + i, bt - i - 1, r - i, bt - i, dark);
-        fillRect(image, r - i - 1, t + i, r - i, bt - i, dark);
-        fillRect(image, l + i + 1, bt - i - 2, r - i - 1, bt - i - 1, shadow);
-        fillRect(image, r - i - 2, t + i + 1, r - i - 1, bt - i - 1, shadow);
-        const int w = backend().textWidthPx(b->font, b->caption);
-        const int h = CLng(b->font.sizePt * 96.0 / 72.0 * 1.25);
-        const Region clip = Region::fromRect({l + 2, t + 2, r - 2, bt - 2});
-        backend().drawText(image, &clip, l + ((r - l) - w) / 2, t + ((bt - t) - h) / 2, b->font, ToPixel(vbButtonText),
-                           b->caption);
+        out.fill(l + i, t + i, r - i, t + i + 1, light);
+        out.fill(l + i, t + i, l + i + 1, bt - i, light);
+        out.fill(l + i, bt - i - 1, r - i, bt - i, dark);
+        out.fill(r - i - 1, t + i, r - i, bt - i, dark);
+        out.fill(l + i + 1, bt - i - 2, r - i - 1, bt - i - 1, shadow);
+        out.fill(r - i - 2, t + i + 1, r - i - 1, bt - i - 1, shadow);
+        // The caption centred in device pixels, in the font drawn at them.
+        const FontSpec font = out.font(b->font);
+        const int w = backend().textWidthPx(font, b->caption);
+        const int h = CLng(b->font.sizePt * 96.0 / 72.0 * 1.25) * k;
+        const Region clip = Region::fromRect({(l + 2) * k, (t + 2) * k, (r - 2) * k, (bt - 2) * k});
+        backend().drawText(out.image, &clip, l * k + ((r - l) * k - w) / 2, t * k + ((bt - t) * k - h) / 2, font,
+                           ToPixel(vbButtonText), b->caption);
     }
 }
 

@@ -82,7 +82,7 @@ protected:
     LineControl& addLine(LineControl line);
     ImageControl& addImage(ImageControl image);
 
-    void composeOnto(Image& image) const override;
+    void composeOnto(Image& image, int scale) const override;
     bool hasOverlay() const override;
     void realize() override;
 
@@ -93,10 +93,11 @@ private:
     // The dispatcher this form reports its load, unload and modal loops to; throws once the
     // runtime has stopped.
     Runtime& runtime() const;
-    void paintLines(Image& image, TwipsScale s) const;
-    void paintImages(Image& image, TwipsScale s) const;
-    void paintLabels(Image& image, TwipsScale s) const;
-    void paintButtons(Image& image, TwipsScale s) const;
+    struct Overlay;
+    void paintLines(const Overlay& out, TwipsScale s) const;
+    void paintImages(const Overlay& out, TwipsScale s) const;
+    void paintLabels(const Overlay& out, TwipsScale s) const;
+    void paintButtons(const Overlay& out, TwipsScale s) const;
 
     Runtime& runtime_;
     std::string name_, caption_;

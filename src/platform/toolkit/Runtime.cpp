@@ -164,6 +164,11 @@ void Runtime::closeRequested(HWND window) {
     if (Form* f = loadedForm(window)) dispatch([&] { f->unloadNow(vbFormControlMenu); });
 }
 
+void Runtime::windowDestroyed(HWND window) {
+    if (ended_) return;
+    if (Form* f = loadedForm(window)) dispatch([&] { f->unloadNow(vbAppTaskManager); });
+}
+
 void Runtime::keyDown(HWND window, int key) {
     if (!acceptsInput(window)) return;
     if (Form* f = loadedForm(window)) dispatch([&] { f->keyDown(key); });

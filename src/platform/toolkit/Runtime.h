@@ -75,6 +75,9 @@ public:
     // BackendEvents.
     void mouseDown(HWND window, int button, int shift, int x, int y) override;
     void closeRequested(HWND window) override;
+    // A form whose window another program destroyed is unloaded (vbAppTaskManager), whatever
+    // box is open: its window is gone, and a form without one would answer nothing.
+    void windowDestroyed(HWND window) override;
     void keyDown(HWND window, int key) override;
     void timerFired(int timerId) override;
     // Runs the handler only between handlers: inside one (a menu, a box, an attempt's set-up,

@@ -4,6 +4,7 @@
 // runtime then finds it closed and leaves the backend alone.
 #pragma once
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     Backend& backend() const;
     // The screen's twips per pixel as the backend gives them now.
     TwipsScale twips() const { return TwipsScale::of(backend().screenMetrics()); }
+    // The screen's device pixels per pixel of the game (1 on an unscaled screen).
+    int deviceScale() const { return std::max(1, backend().screenMetrics().deviceScale); }
 
     // Windows by handle.
     void addWindow(HWND hwnd, Canvas* canvas);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -37,7 +38,8 @@ std::string describe(const Region& region) {
     return out.str();
 }
 
-GameSession::GameSession(int width, int height) : server_(width, height) {
+GameSession::GameSession(int width, int height, bool keepFramebuffer)
+    : server_(width, height, keepFramebuffer) {
     if (!server_.running()) {
         unavailable_ = server_.error();
         return;
@@ -238,6 +240,17 @@ bool GameSession::sameArea(const Screenshot& a, const Screenshot& b, const Windo
                 return false;
             }
     return true;
+}
+
+// GetImage leaves the pointer out; Xvfb's framebuffer file has it drawn in.
+bool GameSession::pointerShownAt(Point p) {
+    const Screenshot plain = x_->screenshot();
+    const auto shown = server_.framebuffer();
+    if (!shown) return false;
+    for (int y = std::max(0, p.y - 4); y < std::min(plain.height, p.y + 12); ++y)
+        for (int x = std::max(0, p.x - 4); x < std::min(plain.width, p.x + 12); ++x)
+            if (shown->at(x, y) != plain.at(x, y)) return true;
+    return false;
 }
 
 }  // namespace tobarin::e2e

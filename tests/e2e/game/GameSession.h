@@ -41,7 +41,8 @@ struct Point {
 
 class GameSession {
 public:
-    explicit GameSession(int width = 1024, int height = 768);
+    // keepFramebuffer: the screen can also be read with the pointer drawn in (pointerShownAt).
+    explicit GameSession(int width = 1024, int height = 768, bool keepFramebuffer = false);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -54,6 +55,8 @@ public:
     // nothing of the session but game() and the folder may be used.
     void killServer();
     XClient& x() { return *x_; }
+    // Whether the pointer is drawn on the screen near p (only with keepFramebuffer).
+    bool pointerShownAt(Point p);
     int width() const { return server_.width(); }
     int height() const { return server_.height(); }
 

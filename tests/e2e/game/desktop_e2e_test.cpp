@@ -179,17 +179,74 @@ struct ScaleCase {
     const char* name;
     int dpi, scale;
 };
+// The case's name in test listings (the bytes of the value would change from build to build).
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
 
-class ScaledDesktop : public GameTest, public ::testing::WithParamInterface<ScaleCase> {};
+// A screen of 1152 x 864 device pixels: whole at every factor (384 x 288 of the game's pixels at 3).
+class ScaledDesktop : public GameTest, public ::testing::WithParamInterface<ScaleCase> {
+protected:
+    void SetUp() override {
+        session_ = std::make_unique<GameSession>(1152, 864);
+        if (!session_->unavailable().empty()) GTEST_SKIP() << session_->unavailable();
+    }
+};
 
-Region scaled(const Region& region, int s) {
-    std::vector<Rect> rects;
-    for (const Rect& r : region.rects()) rects.push_back({r.left * s, r.top * s, r.right * s, r.bottom * s});
-    return Region::fromRects(rects);
+// Whether every coordinate of the shape is a whole multiple of s: an outline of the game's
+// pixels, each s x s device pixels.
+bool wholeBlocks(const Region& shape, int s) {
+    for (const Rect& r : shape.rects())
+        if (r.left % s || r.top % s || r.right % s || r.bottom % s) return false;
+    return true;
+}
+
+// The text of a balloon is drawn at the device pixels: somewhere in it two neighbours of one
+// block of the game's pixel differ, which text drawn at the game's pixels and scaled never has.
+bool textAtDevicePixels(const Screenshot& shot, const WindowGeometry& balloon, int s) {
+    for (int y = 2 * s; y < 15 * s; ++y)
+        for (int x = 9 * s; x < balloon.width - 8 * s; ++x) {
+            const std::uint32_t p = shot.at(balloon.x + x, balloon.y + y);
+            if (x % s && p != shot.at(balloon.x + x - 1, balloon.y + y)) return true;
+            if (y % s && p != shot.at(balloon.x + x, balloon.y + y - 1)) return true;
+        }
+    return false;
+}
+
+// A balloon (greeting or hint) at the factor: 18 pixels high times it on the ring's top right,
+// its outline filling its window (row 0 of the game's pixels is outside, as at 100 %), its
+// outline box as wide, the text inside both and, when scaled, at the screen's pixels.
+void expectWholeBalloon(GameSession& game, WindowId balloon, const WindowGeometry& ring, int s,
+                        const std::string& name) {
+    const WindowGeometry place = game.geometryOf(balloon);
+    EXPECT_EQ(place.height, 18 * s) << name;
+    EXPECT_EQ(place.x, 32 * s) << name;
+    EXPECT_EQ(place.y + place.height, ring.y) << name;
+    EXPECT_EQ(place.width % s, 0) << name;
+    const Region shape = game.shapeOf(balloon);
+    EXPECT_EQ(shape.bounds(), (Rect{0, s, place.width, place.height})) << name << ": " << describe(shape);
+    EXPECT_TRUE(wholeBlocks(shape, s)) << name << ": " << describe(shape);
+    const std::vector<WindowId> outline = game.shapedChildren(balloon);
+    ASSERT_EQ(outline.size(), 1u) << name << ": no outline box";
+    const Region line = game.shapeOf(outline[0]);
+    EXPECT_EQ(line.bounds().left, 0) << name;
+    EXPECT_EQ(line.bounds().right, place.width) << name << ": the outline's right end is cut";
+    EXPECT_EQ(line.bounds().bottom, place.height) << name << ": the outline's tail is cut";
+    EXPECT_TRUE(wholeBlocks(line, s)) << name;
+    // A balloon just mapped may not be painted yet.
+    Screenshot shot;
+    waitFor([&] {
+        shot = game.x().screenshot();
+        const Ink ink = textRows(shot, place, s);
+        return ink.first >= 3 * s && ink.last < 14 * s && (s == 1 || textAtDevicePixels(shot, place, s));
+    });
+    expectTextInside(shot, place, s, name);
+    if (s > 1) {
+        EXPECT_TRUE(textAtDevicePixels(shot, place, s)) << name << ": the text is the unscaled one in blocks";
+    }
 }
 
 TEST_P(ScaledDesktop, WholeGameScalesByOneWholeFactor) {
     const int s = GetParam().scale;
+    const std::string name = GetParam().name;
     const std::filesystem::path resources = game().folder() / "resources";
     std::ofstream(resources) << "Xft.dpi: " << GetParam().dpi << "\n";
     ASSERT_TRUE(run(game(), "xrdb", {"-merge", resources.string()}));
@@ -201,12 +258,12 @@ TEST_P(ScaledDesktop, WholeGameScalesByOneWholeFactor) {
 
     // The ring: 32 pixels times the factor, on the bottom edge, cut to the stored ring scaled.
     const WindowId ring = game().window(kLauncherName);
-    EXPECT_EQ(game().geometryOf(ring), (WindowGeometry{0, 768 - 32 * s, 32 * s, 32 * s}));
-    const Region stored = scaled(GameSession::storedPictureShape(mod_RGN_Data::PIC_RING), s);
+    const WindowGeometry ringPlace = game().geometryOf(ring);
+    EXPECT_EQ(ringPlace, (WindowGeometry{0, game().height() - 32 * s, 32 * s, 32 * s}));
+    const Region stored = GameSession::storedPictureShape(mod_RGN_Data::PIC_RING).scaled(s);
     EXPECT_EQ(game().shapeOf(ring), stored) << describe(game().shapeOf(ring));
     // Its picture is scaled without blur: each pixel of the game is a block of one colour.
     const Screenshot shot = x().screenshot();
-    const WindowGeometry ringPlace = game().geometryOf(ring);
     for (const Rect& r : stored.rects())
         for (int y = r.top; y < r.bottom; y += s)
             for (int x0 = r.left; x0 < r.right; x0 += s)
@@ -215,25 +272,20 @@ TEST_P(ScaledDesktop, WholeGameScalesByOneWholeFactor) {
                               shot.at(ringPlace.x + x0, ringPlace.y + y))
                         << "the ring's pixel block at " << x0 << "," << y << " is blurred";
 
-    // The balloon: 18 pixels high times the factor, right of the ring and on its top, its text
-    // inside it at the scaled size.
-    const WindowId balloon = game().window(kBalloonName);
-    const WindowGeometry balloonPlace = game().geometryOf(balloon);
-    EXPECT_EQ(balloonPlace.height, 18 * s);
-    EXPECT_EQ(balloonPlace.x, 32 * s);
-    EXPECT_EQ(balloonPlace.y + balloonPlace.height, ringPlace.y);
-    EXPECT_EQ(balloonPlace.width % s, 0);
-    expectTextInside(shot, balloonPlace, s, GetParam().name);
-    saveShotIfAsked(GameSession::enlarged(GameSession::crop(shot, {0, 768 - 50 * s, 240 * s, 50 * s}), 4 / s),
-                    std::string("scaled_greeting_") + GetParam().name);
+    expectWholeBalloon(game(), game().window(kBalloonName), ringPlace, s, name + " greeting");
+    saveShotIfAsked(GameSession::enlarged(GameSession::crop(shot, {0, ringPlace.y - 20 * s, 240 * s, 52 * s}),
+                                          std::max(1, 4 / s)),
+                    "scaled_greeting_" + name);
 
-    // The frozen desktop is the screen at its own pixels; the watermelon box is scaled.
+    // The frozen desktop is the screen at its own pixels; the watermelon box is the stored
+    // watermelon scaled.
     const Screenshot before = x().screenshot();
     WindowId box = 0;
     ASSERT_TRUE(game().startAttempt(&box));
     const WindowGeometry boxPlace = game().geometryOf(box);
     EXPECT_EQ(boxPlace.width, 114 * s);
     EXPECT_EQ(boxPlace.height, 64 * s);
+    EXPECT_EQ(game().shapeOf(box), GameSession::storedPictureShape(mod_RGN_Data::PIC_MELON).scaled(s));
     // A window over the dots and gone again: the game screen paints the area anew from what it
     // shows (until then the screen may still show the desktop itself).
     const WindowId cover = x().createWindow(760, 560, 200, 200, 0x0000FF);
@@ -241,22 +293,51 @@ TEST_P(ScaledDesktop, WholeGameScalesByOneWholeFactor) {
     x().destroyWindow(cover);
     ASSERT_TRUE(waitFor([&] { return x().pixel(860, 660) != 0x0000FFu; })) << "the game screen does not paint";
     const Screenshot frozen = x().screenshot();
-    saveShotIfAsked(frozen, std::string("scaled_frozen_") + GetParam().name);
-    std::string where;
-    EXPECT_TRUE(GameSession::sameArea(before, frozen, {768, 576, 256, 192}, &where)) << "first difference " << where;
+    saveShotIfAsked(frozen, "scaled_frozen_" + name);
+    // The right half above the greeting's row, but for the watermelon (whose top-left corner lies
+    // in the top-left quarter), is the desktop as it was, device pixel for device pixel.
+    const int half = game().width() / 2, right = std::max(half, boxPlace.x + boxPlace.width);
+    const int boxBottom = boxPlace.y + boxPlace.height, balloonTop = ringPlace.y - 18 * s;
+    const WindowGeometry desktop[] = {{right, 0, game().width() - right, balloonTop},
+                                      {half, 0, game().width() - half, boxPlace.y},
+                                      {half, boxBottom, game().width() - half, balloonTop - boxBottom}};
+    for (const WindowGeometry& area : desktop) {
+        std::string where;
+        EXPECT_TRUE(GameSession::sameArea(before, frozen, area, &where)) << area << ": first difference " << where;
+    }
     for (const Point& d : dots) EXPECT_EQ(frozen.at(d.x, d.y), 0xFF2020u) << d.x << "," << d.y;
 
-    // A strike on the box is a hit there: the pointer is found in the game's pixels.
+    // The hint balloon, above the frozen screen, is as whole as the greeting.
+    x().clickAt(game().width() - 40, game().height() - 100, 3);
+    const WindowId hint = game().waitForWindow(kBalloonName);
+    ASSERT_NE(hint, 0u) << "no hint balloon";
+    expectWholeBalloon(game(), hint, ringPlace, s, name + " hint");
+    saveShotIfAsked(GameSession::crop(x().screenshot(), {0, ringPlace.y - 20 * s, 240 * s, 52 * s}),
+                    "scaled_hint_" + name);
+
+    // A strike on the box is a hit there: the pointer is found in the game's pixels, and the
+    // game screen becomes the split watermelon scaled, where the box lay.
     const Point onBox = game().insideShape(box);
     x().clickAt(onBox.x, onBox.y);
     ASSERT_NE(game().waitForWindow(kQuestionName), 0u);
+    const WindowId screen = game().window(kGameScreenName);
+    ASSERT_NE(screen, 0u);
+    EXPECT_EQ(game().shapeOf(screen), GameSession::storedPictureShape(mod_RGN_Data::PIC_MELON_SPLIT).scaled(s));
+    const WindowGeometry revealed = game().geometryOf(screen);
+    EXPECT_EQ(revealed.x, boxPlace.x);
+    EXPECT_EQ(revealed.y, boxPlace.y);
+    saveShotIfAsked(GameSession::crop(x().screenshot(), revealed), "scaled_revealed_" + name);
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>("[DATA]\r\nHIT=1\r\nMHIT=1\r\n"));
     ASSERT_TRUE(game().answerQuestion("Return"));
     EXPECT_NE(game().waitForWindow(kBalloonName), 0u);
 }
 
+// The desktop's scale rounded to a whole factor: 125 % is drawn as 100 %, 150 % and 175 % as
+// 200 %, 250 % as 300 %.
 INSTANTIATE_TEST_SUITE_P(Dpi, ScaledDesktop,
-                         ::testing::Values(ScaleCase{"Dpi96", 96, 1}, ScaleCase{"Dpi192", 192, 2}),
+                         ::testing::Values(ScaleCase{"Dpi96", 96, 1}, ScaleCase{"Dpi120", 120, 1},
+                                           ScaleCase{"Dpi144", 144, 2}, ScaleCase{"Dpi168", 168, 2},
+                                           ScaleCase{"Dpi192", 192, 2}, ScaleCase{"Dpi240", 240, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Japanese fonts
@@ -264,7 +345,9 @@ INSTANTIATE_TEST_SUITE_P(Dpi, ScaledDesktop,
 struct FontCase {
     const char* name;
     const char* fontDirectory;  // the only fonts the game finds; empty: the system's fonts
+    int dpi = 96, scale = 1;    // the desktop's Xft.dpi and the factor it gives
 };
+void PrintTo(const FontCase& c, std::ostream* out) { *out << c.name; }
 
 class JapaneseFont : public GameTest, public ::testing::WithParamInterface<FontCase> {};
 
@@ -277,16 +360,23 @@ TEST_P(JapaneseFont, GreetingFitsInsideItsBalloon) {
                               << (game().folder() / "fontcache").string() << "</cachedir></fontconfig>\n";
         game().environment["FONTCONFIG_FILE"] = config.string();
     }
+    if (GetParam().dpi != 96) {
+        const std::filesystem::path resources = game().folder() / "resources";
+        std::ofstream(resources) << "Xft.dpi: " << GetParam().dpi << "\n";
+        ASSERT_TRUE(run(game(), "xrdb", {"-merge", resources.string()}));
+    }
     ASSERT_TRUE(game().start());
     const Screenshot shot = x().screenshot();
     const WindowGeometry balloon = game().geometryOf(game().window(kBalloonName));
-    saveShotIfAsked(GameSession::enlarged(GameSession::crop(shot, balloon), 6), std::string("greeting_") + GetParam().name);
-    expectTextInside(shot, balloon, 1, GetParam().name);
+    saveShotIfAsked(GameSession::enlarged(GameSession::crop(shot, balloon), 6 / GetParam().scale),
+                    std::string("greeting_") + GetParam().name);
+    expectTextInside(shot, balloon, GetParam().scale, GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, JapaneseFont,
                          ::testing::Values(FontCase{"SystemFonts", ""},
-                                           FontCase{"OnlyNotoCJK", "/usr/share/fonts/opentype/noto"}),
+                                           FontCase{"OnlyNotoCJK", "/usr/share/fonts/opentype/noto"},
+                                           FontCase{"OnlyNotoCJKAt192Dpi", "/usr/share/fonts/opentype/noto", 192, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QClipboard>
+#include <QDialog>
 #include <QIcon>
 #include <QMimeData>
 #include <QPixmap>
@@ -79,7 +80,11 @@ QtBackend::QtBackend(std::unique_ptr<QApplication> app, std::unique_ptr<X11Servi
       timers_(std::make_unique<TimerHost>(*this)),
       fonts_(kGamePixelsPerInch) {
     QApplication::setQuitOnLastWindowClosed(false);
-    if (auto* x11App = app_->nativeInterface<QNativeInterface::QX11Application>()) x11_->setPeer(x11App->connection());
+    if (auto* x11App = app_->nativeInterface<QNativeInterface::QX11Application>()) {
+        x11_->setPeer(x11App->connection());
+        destroyWatch_ = std::make_unique<X11DestroyWatch>(x11App->connection(),
+                                                          [this](unsigned long w) { destroyedOutside(w); });
+    }
     QtFonts::installSubstitutions();
     // Message boxes and menus in the font of a Japanese Windows desktop.
     QApplication::setFont(fonts_.font(FontSpec{"ＭＳ Ｐゴシック", 9.0, false}));
@@ -166,6 +171,7 @@ void QtBackend::destroyWindow(HWND window) {
     }
     QtWindow* w = find(window);
     if (!w) return;
+    if (destroyWatch_ && w->isWindow()) destroyWatch_->forget(static_cast<unsigned long>(window));
     // Its handle is gone at once and it leaves the screen at once; the widget itself waits until
     // no handler of it is running (the core may destroy a window from inside its own mouse-down).
     for (QtWindow* child : w->findChildren<QtWindow*>()) windows_.erase(child->handle());
@@ -274,6 +280,7 @@ void QtBackend::showTopLevel(QtWindow& w) {
     // A window that is shown comes to the front and takes the keyboard, as on Windows.
     const bool wasHidden = !w.isVisible();
     w.show();
+    if (destroyWatch_) destroyWatch_->watch(static_cast<unsigned long>(w.handle()), false);
     if (wasHidden && w.translucent()) settleShownTranslucent(w);
     bringToFront(w);
 }
@@ -300,12 +307,8 @@ void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) 
     }
     QtWindow* w = find(window);
     if (!w) return;
-    // The snapshot, shown unchanged, is shown at the screen's own pixels.
-    if (pixels && pixels == printed_ && printedDevice_ && printedDevice_ != printed_) {
-        w->present(printedDevice_, deviceScale());
-        return;
-    }
-    w->present(std::move(pixels));
+    // The core's surfaces hold the screen's device pixels: Qt shows them one to one.
+    w->present(std::move(pixels), deviceScale());
 }
 
 // ---- the backend's own windows
@@ -333,6 +336,7 @@ HWND QtBackend::createDirectWindow(const WindowOptions& options) {
     const auto handle = static_cast<HWND>(window->id());
     if (!parent) window->setCaption(options.caption);
     directEvents_->watch(window->id());
+    if (destroyWatch_ && !parent) destroyWatch_->watch(window->id(), true);
     direct_[handle] = DirectWindow{std::move(window), parent};
     x11_->windowsChanged();
     return handle;
@@ -350,8 +354,23 @@ void QtBackend::destroyDirectWindow(HWND window) {
         if (d.parent == window) children.push_back(handle);
     for (HWND child : children) destroyDirectWindow(child);
     directEvents_->forget(static_cast<unsigned long>(window));
+    if (destroyWatch_) destroyWatch_->forget(static_cast<unsigned long>(window));
     direct_.erase(window);
     x11_->windowsChanged();
+}
+
+// Another program destroyed one of the top-level windows: the core hears of it as of a window
+// closed for good. The window's handle stays until the core destroys it, which then only tidies up.
+// An open message box is ended instead; messageBox decides what that means.
+void QtBackend::destroyedOutside(unsigned long window) {
+    if (openBox_ && static_cast<unsigned long>(openBox_->winId()) == window) {
+        openBoxDestroyed_ = true;
+        if (auto* dialog = qobject_cast<QDialog*>(openBox_.data())) dialog->done(0);
+        return;
+    }
+    const auto handle = static_cast<HWND>(window);
+    if (!findDirect(handle) && !find(handle)) return;
+    if (sink_) sink_->windowDestroyed(handle);
 }
 
 void QtBackend::showDirect(X11DirectWindow& window) {
@@ -493,6 +512,7 @@ ScreenMetrics QtBackend::screenMetrics() {
     const QRect work = screen->availableGeometry();
     m.fullScreenClientHeightPx = work.height() - kCaptionHeightPx;
     m.workAreaTopPx = work.top() - g.top();
+    m.deviceScale = deviceScale();
     return m;
 }
 
@@ -535,6 +555,10 @@ void QtBackend::clearClipboard() {
     printed_.reset();
     printedDevice_.reset();
     QGuiApplication::clipboard()->clear();
+}
+
+Picture QtBackend::devicePicture(const Picture& picture) {
+    return picture && picture == printed_ ? printedDevice_ : nullptr;
 }
 
 Picture QtBackend::clipboardBitmap() {
@@ -608,19 +632,34 @@ void QtBackend::runLoopUntil(const std::function<bool()>& done) {
 
 int QtBackend::messageBox(const std::string& text, const std::string& title, int style) {
     flushToServer();
-    QPointer<QWidget> box;
     // Where a compositor draws the windows that bypass the window manager above all managed
     // ones (XWayland's: mutter, KWin, sway), a managed box would lie under the game screen and the
     // watermelon; there it is one of the game's own windows, stacked above them.
     const bool ownWindow = displayIsXWayland();
-    const int answer = runMessageBox(text, title, style, gameScreenArea(), ownWindow, [this, &box](QWidget& shown) {
-        box = &shown;
-        aboveWindows_.push_back(box);
-        bringToFront(shown);
-    });
-    std::erase_if(aboveWindows_, [&box](const QPointer<QWidget>& p) { return !p || p == box; });
-    forgetPointer();
-    return answer;
+    for (;;) {
+        QPointer<QWidget> box;
+        unsigned long boxWindow = 0;
+        openBoxDestroyed_ = false;
+        const auto onScreen = [this, &box](QWidget& shown) {
+            box = &shown;
+            aboveWindows_.push_back(box);
+            bringToFront(shown);
+        };
+        // Watched from its creation: another program may destroy it before it is on the screen.
+        const auto created = [this, &boxWindow](QWidget& made) {
+            openBox_ = &made;
+            boxWindow = static_cast<unsigned long>(made.winId());
+            if (destroyWatch_) destroyWatch_->watch(boxWindow, true);
+        };
+        const int answer = runMessageBox(text, title, style, gameScreenArea(), ownWindow, onScreen, created);
+        if (destroyWatch_ && boxWindow != 0) destroyWatch_->forget(boxWindow);
+        openBox_ = nullptr;
+        std::erase_if(aboveWindows_, [&box](const QPointer<QWidget>& p) { return !p || p == box; });
+        forgetPointer();
+        // A question whose box another program destroyed was never answered: it is asked again.
+        if (openBoxDestroyed_ && style == vbYesNo) continue;
+        return answer;
+    }
 }
 
 int QtBackend::popupMenu(const std::vector<MenuEntry>& entries, PixelPoint screenPx) {

@@ -17,6 +17,7 @@
 #include "platform/backends/qt/QtGameInstance.h"
 #include "platform/backends/qt/QtWindow.h"
 #include "platform/backends/qt/x11/X11DirectWindow.h"
+#include "platform/backends/qt/x11/X11DestroyWatch.h"
 #include "platform/backends/qt/x11/X11DirectWindowEvents.h"
 #include "platform/backends/qt/x11/X11Services.h"
 
@@ -55,6 +56,7 @@ public:
     void clearClipboard() override;
     Picture clipboardBitmap() override;
     std::string screenCaptureError() override { return captureError_; }
+    Picture devicePicture(const Picture& picture) override;
 
     int textWidthPx(const FontSpec& font, const std::string& utf8) override;
     void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font, std::uint32_t pixel,
@@ -94,6 +96,7 @@ private:
     void destroyDirectWindow(HWND window);
     void showDirect(X11DirectWindow& window);
     void directButtonPressed(unsigned long window, int button, unsigned state, int x, int y);
+    void destroyedOutside(unsigned long window);
     // One of the game's own frameless windows, shown (window-manager stacking keeps them below).
     bool isOwnFramelessShown(HWND window) const;
     bool isLive(const QtWindow& window) const;
@@ -150,6 +153,11 @@ private:
     std::unordered_map<HWND, DirectWindow> direct_;
     std::unique_ptr<X11DirectWindowEvents> directEvents_;
     bool directSupported_ = false;
+    // Top-level windows that another program may destroy.
+    std::unique_ptr<X11DestroyWatch> destroyWatch_;
+    // The message box on the screen, and whether another program destroyed it.
+    QPointer<QWidget> openBox_;
+    bool openBoxDestroyed_ = false;
 
     // The pointer as last asked of the server. The core asks for x and y apart, and the tick then
     // asks for the window under it: one answer serves the whole handling of one event, for at

@@ -147,7 +147,7 @@ void keepOnScreen(QWidget& window, bool closeButton) {
 }
 
 int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen,
-                  bool ownWindow, const OnScreen& onScreen) {
+                  bool ownWindow, const OnScreen& onScreen, const std::function<void(QWidget&)>& created) {
     const bool question = style == vbYesNo;
     GameMessageBox box(question, screen, ownWindow);
     // No minimise or maximise buttons; a question has no close button either.
@@ -171,6 +171,7 @@ int runMessageBox(const std::string& text, const std::string& title, int style, 
         box.setEscapeButton(ok);
     }
     box.winId();  // its QWindow exists from here on, so its exposure can be watched
+    if (created) created(box);
     if (!ownWindow) keepOnScreen(box, !question);
     ExposeWatcher watcher(box, onScreen);
     box.windowHandle()->installEventFilter(&watcher);

@@ -17,17 +17,27 @@ namespace {
 
 struct Substitution {
     const char* windowsName;
-    const char* debianName;
+    const char* debianNames;  // comma-separated, nearest first
 };
 
 // Windows fonts and their metric-compatible or look-alike Debian fonts (fonts-ipafont-*,
-// fonts-liberation). Japanese text in a Latin family falls back to these through fontconfig.
+// fonts-liberation), then others of the same kind (a Mincho for a Mincho, a serif for a serif), so
+// a system without the first still shows the kind the design names. Japanese text in a Latin
+// family falls back to these through fontconfig.
 constexpr Substitution substitutions[] = {
-    {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},   {"ＭＳ ゴシック", "IPAGothic"},
-    {"MS Gothic", "IPAGothic"},       {"MS UI Gothic", "IPAPGothic"}, {"ＭＳ Ｐ明朝", "IPAPMincho"},
-    {"MS PMincho", "IPAPMincho"},     {"ＭＳ 明朝", "IPAMincho"},       {"MS Mincho", "IPAMincho"},
-    {"Times New Roman", "Liberation Serif"}, {"Arial", "Liberation Sans"}, {"MS Sans Serif", "Liberation Sans"},
-    {"Courier New", "Liberation Mono"},
+    {"ＭＳ Ｐゴシック", "IPAPGothic,IPAGothic,IPAexGothic,Noto Sans CJK JP"},
+    {"MS PGothic", "IPAPGothic,IPAGothic,IPAexGothic,Noto Sans CJK JP"},
+    {"ＭＳ ゴシック", "IPAGothic,IPAPGothic,Noto Sans Mono CJK JP"},
+    {"MS Gothic", "IPAGothic,IPAPGothic,Noto Sans Mono CJK JP"},
+    {"MS UI Gothic", "IPAPGothic,IPAGothic,Noto Sans CJK JP"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho,IPAMincho,IPAexMincho,Noto Serif CJK JP"},
+    {"MS PMincho", "IPAPMincho,IPAMincho,IPAexMincho,Noto Serif CJK JP"},
+    {"ＭＳ 明朝", "IPAMincho,IPAPMincho,IPAexMincho,Noto Serif CJK JP"},
+    {"MS Mincho", "IPAMincho,IPAPMincho,IPAexMincho,Noto Serif CJK JP"},
+    {"Times New Roman", "Liberation Serif,Tinos,Nimbus Roman,DejaVu Serif"},
+    {"Arial", "Liberation Sans,Arimo,Nimbus Sans,DejaVu Sans"},
+    {"MS Sans Serif", "Liberation Sans,Arimo,Nimbus Sans,DejaVu Sans"},
+    {"Courier New", "Liberation Mono,Cousine,Nimbus Mono PS,DejaVu Sans Mono"},
 };
 
 // The typographic ascender (OS/2 sTypoAscender) as a fraction of the em; 0 when the font has none.
@@ -43,13 +53,15 @@ double emAscent(const QRawFont& font) {
 
 void QtFonts::installSubstitutions() {
     for (const Substitution& s : substitutions)
-        QFont::insertSubstitution(QString::fromUtf8(s.windowsName), QString::fromUtf8(s.debianName));
+        QFont::insertSubstitutions(QString::fromUtf8(s.windowsName), QString::fromUtf8(s.debianNames).split(u','));
 }
 
 QFont QtFonts::font(const FontSpec& wanted) const {
     QFont f(QString::fromStdString(wanted.name));
-    // Windows gives a font a whole number of pixels: the point size at the screen's DPI, rounded.
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(wanted.sizePt * dpi_ / 72.0))));
+    // Windows gives a font a whole number of pixels: the point size at the screen's DPI, rounded;
+    // text for a scaled surface is that many times as large, at its device pixels.
+    const int pixels = std::max(1, static_cast<int>(std::lround(wanted.sizePt * dpi_ / 72.0)));
+    f.setPixelSize(pixels * std::max(1, wanted.deviceScale));
     f.setBold(wanted.bold);
     return f;
 }

@@ -77,8 +77,8 @@ void QtWindow::paintEvent(QPaintEvent*) {
         painter.fillRect(all, Qt::transparent);
         if (visibleRegion_) painter.setClipRegion(*visibleRegion_);
     }
-    // On a scaled desktop Qt scales the picture to the window's device pixels; without smoothing,
-    // each pixel becomes a sharp block.
+    // On a scaled desktop the picture holds the window's device pixels (its device pixel ratio is
+    // the factor): Qt puts them one to one.
     if (!frame_.isNull()) painter.drawImage(0, 0, frame_);
     // Before the first picture, or beyond a picture smaller than the window, the usual face colour.
     const QColor face(0xF0, 0xF0, 0xF0);

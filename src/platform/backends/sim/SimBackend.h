@@ -29,6 +29,7 @@ struct SimWindow {
     std::string caption;
     bool topmost = false;
     bool foreign = false;          // another program's window: input to it is not reported
+    bool destroyedOutside = false; // another program destroyed it: it never shows again
     Image pixels;                  // last presented
     Picture icon;
     std::vector<HWND> children;    // bottom to top (creation order)
@@ -119,6 +120,9 @@ public:
     // window under it, in that window's client px; on a foreign window or none it does nothing.
     void click(PixelPoint screenPx, int button = vbLeftButton, int shift = 0);
     void requestClose(HWND window);
+    // Another program destroys a top-level window of the game: it leaves the screen and the core
+    // hears of it; its record stays (hidden) until the core destroys the window itself.
+    void destroyFromOutside(HWND window);
     void pressKey(HWND window, int key);
     void tick();  // fires every active timer once, in start order
     void startAgain();  // the program is started a second time while this one runs

@@ -40,6 +40,16 @@ void SimBackend::requestClose(HWND window) {
     if (sink_) sink_->closeRequested(window);
 }
 
+void SimBackend::destroyFromOutside(HWND window) {
+    if (ended) return;
+    SimWindow& w = live(window);
+    if (w.parent || w.foreign) throw std::logic_error("only the game's top-level windows are destroyed from outside");
+    w.visible = false;
+    w.destroyedOutside = true;
+    ++activity_;
+    if (sink_) sink_->windowDestroyed(window);
+}
+
 void SimBackend::pressKey(HWND window, int key) {
     if (ended) return;
     if (live(window).foreign) throw std::logic_error("keys to a foreign window are not reported");

@@ -52,8 +52,9 @@ std::vector<int> glyphWidths(const std::string& utf8) {
 void SimBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) {
     SimWindow& w = live(window);
     const Rect& g = w.geometry;
-    if (!pixels || pixels->width != g.right - g.left || pixels->height != g.bottom - g.top)
-        throw std::logic_error("presented image does not have the window's size");
+    const int s = std::max(1, screen_.deviceScale);
+    if (!pixels || pixels->width != (g.right - g.left) * s || pixels->height != (g.bottom - g.top) * s)
+        throw std::logic_error("presented image does not have the window's size in device pixels");
     w.pixels = *pixels;
 }
 
@@ -69,10 +70,13 @@ void SimBackend::paintTree(Image& screen, const SimWindow& w, int originX, int o
         area = intersect(area, shape);
     }
     area = intersect(area, clip);
+    // The screen is kept in the game's pixels: a scaled window shows the top-left device pixel
+    // of each block.
+    const int s = std::max(1, screen_.deviceScale);
     for (const Rect& r : area)
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) {
-                const int px = x - originX, py = y - originY;
+                const int px = (x - originX) * s, py = (y - originY) * s;
                 const bool painted = px < w.pixels.width && py < w.pixels.height;
                 // The screen has no transparency: a window's pixels show opaque.
                 screen.at(x, y) = painted ? (w.pixels.at(px, py) | 0xFF000000u) : unpaintedPixel;
@@ -100,16 +104,20 @@ void SimBackend::pressPrintScreen() {
     clipboard = std::make_shared<const Image>(composeScreen());
 }
 
-int SimBackend::textWidthPx(const FontSpec&, const std::string& utf8) {
+int SimBackend::textWidthPx(const FontSpec& font, const std::string& utf8) {
     int width = 0;
     for (int w : glyphWidths(utf8)) width += w;
-    return width;
+    return width * std::max(1, font.deviceScale);
 }
 
-void SimBackend::drawText(Image& target, const Region* clip, int x, int y, const FontSpec&,
+// Each glyph is a block one device pixel narrower than its advance: at a scale of 2 the text is
+// not the unscaled glyphs' pixels doubled, as text drawn at the device pixels is not.
+void SimBackend::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font,
                           std::uint32_t pixel, const std::string& utf8) {
-    for (int w : glyphWidths(utf8)) {
-        const Rect glyph{x, y + 1, x + w - 1, y + 1 + kGlyphHeight};
+    const int s = std::max(1, font.deviceScale);
+    for (int advance : glyphWidths(utf8)) {
+        const int w = advance * s;
+        const Rect glyph{x, y + s, x + w - 1, y + s + kGlyphHeight * s};
         if (!clip) {
             fill(target, glyph, pixel);
         } else {

@@ -119,6 +119,7 @@ bool SimBackend::setWindowShape(HWND window, const Region* shape) {
 
 void SimBackend::setWindowVisible(HWND window, bool visible) {
     SimWindow& w = live(window);
+    if (w.destroyedOutside) return;
     const bool shown = visible && !w.visible;
     w.visible = visible;
     if (shown && w.parent == 0) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/backends/win32/Utf16.h"
+#include "platform/backends/win32/Win32DeviceScale.h"
 #include "platform/backends/win32/Win32Dialogs.h"
 #include "platform/backends/win32/Win32RegionConversion.h"
 #include "platform/backends/win32/Win32ScreenCapture.h"
@@ -33,11 +34,16 @@ UINT startedAgainMessage() {
 // Message boxes and menus in the font of a Japanese Windows desktop.
 const FontSpec kBoxFont{"ＭＳ Ｐゴシック", 9.0, false};
 
-int screenDpiY() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
+// The game's pixel is 1/96 inch; a scaled screen shows it as deviceScale x deviceScale pixels.
+constexpr int kGamePixelsPerInch = 96;
+
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The factor, decided once for the process: the awareness comes first, or the system answers
+// an unaware program's 96 DPI.
+int startUpScale() {
+    becomePerMonitorDpiAware();
+    return deviceScaleForDpi(primaryMonitorDpi());
 }
 
 DWORD styleFor(WindowKind kind) {
@@ -95,7 +101,7 @@ HICON iconFrom(const Image& picture) {
 
 }  // namespace
 
-Win32Backend::Win32Backend() : fonts_(screenDpiY()) {
+Win32Backend::Win32Backend() : fonts_(kGamePixelsPerInch), scale_(startUpScale()) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = hostProc;
@@ -155,6 +161,17 @@ void Win32Backend::askRunningGameToGreet() {
 
 // ---- windows
 
+Rect Win32Backend::toDevice(const Rect& gamePx) const {
+    const int s = scale_;
+    return Rect{gamePx.left * s, gamePx.top * s, gamePx.right * s, gamePx.bottom * s};
+}
+
+FontSpec Win32Backend::boxFont() const {
+    FontSpec font = kBoxFont;
+    font.deviceScale = scale_;  // the boxes are the system's, drawn at the device pixels
+    return font;
+}
+
 Win32Window* Win32Backend::find(HWND window) {
     const auto it = windows_.find(toNative(window));
     return it == windows_.end() ? nullptr : &it->second;
@@ -168,7 +185,7 @@ HWND Win32Backend::createWindow(const WindowOptions& options) {
     } else if (options.kind == WindowKind::Dialog) {
         parent = host_;  // the owner, not a parent: GetAncestor still answers the desktop
     }
-    const RECT r = outerRect(options.kind, options.geometry);
+    const RECT r = outerRect(options.kind, toDevice(options.geometry));
     const std::wstring caption = options.kind == WindowKind::Child ? std::wstring() : toUtf16(options.caption);
     ::HWND window = CreateWindowExW(exStyleFor(options.kind), Win32WindowClass::name(), caption.c_str(),
                                     styleFor(options.kind), r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
@@ -191,7 +208,33 @@ HWND Win32Backend::createWindow(const WindowOptions& options) {
 void Win32Backend::destroyWindow(HWND window) {
     // Allowed from inside the window's own handler: its state goes with WM_NCDESTROY, and the
     // window procedure touches nothing of it after the handler returns.
-    if (find(window)) DestroyWindow(toNative(window));
+    if (!find(window)) return;
+    // A window owned for its stacking only (see ownAboveFullScreen) outlives its owner.
+    const ::HWND native = toNative(window);
+    for (const auto& [other, state] : windows_)
+        if (state.kind == WindowKind::Frameless && GetWindow(other, GW_OWNER) == native)
+            SetWindowLongPtrW(other, GWLP_HWNDPARENT, 0);
+    DestroyWindow(native);
+}
+
+void Win32Backend::ownAboveFullScreen(::HWND window) {
+    // A window manager keeps a full-screen window in a layer of its own, above every window but
+    // its own transients (openbox, with Wine marking our game screen full-screen). A frameless
+    // window shown while one of ours covers its monitor is owned by that one, which makes it a
+    // transient there; Windows keeps an owned window above its owner, where it is shown anyway.
+    ::HWND owner = nullptr;
+    for (const auto& [other, state] : windows_) {
+        if (other == window || state.kind != WindowKind::Frameless || !IsWindowVisible(other)) continue;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        RECT r{};
+        if (!GetMonitorInfoW(MonitorFromWindow(other, MONITOR_DEFAULTTONEAREST), &monitor) || !GetWindowRect(other, &r))
+            continue;
+        const RECT& m = monitor.rcMonitor;
+        if (r.left <= m.left && r.top <= m.top && r.right >= m.right && r.bottom >= m.bottom) owner = other;
+    }
+    if (GetWindow(window, GW_OWNER) != owner)
+        SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
 }
 
 void Win32Backend::windowGone(::HWND window) {
@@ -204,7 +247,7 @@ void Win32Backend::windowGone(::HWND window) {
 void Win32Backend::setWindowGeometry(HWND window, const Rect& clientPx) {
     Win32Window* w = find(window);
     if (!w) return;
-    const RECT r = outerRect(w->kind, clientPx);
+    const RECT r = outerRect(w->kind, toDevice(clientPx));
     SetWindowPos(toNative(window), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
@@ -213,8 +256,9 @@ bool Win32Backend::setWindowShape(HWND window, const Region* shape) {
     if (!find(window)) return false;
     const ::HWND native = toNative(window);
     if (!shape) return SetWindowRgn(native, nullptr, TRUE) != 0;
-    // A window region is in window coordinates: the client area starts after the frame.
-    Region inWindow = *shape;
+    // A window region is in window coordinates and device pixels: the client area starts after
+    // the frame, and each of the game's pixels is a block of them.
+    Region inWindow = shape->scaled(scale_);
     POINT client{0, 0};
     ClientToScreen(native, &client);
     RECT outer;
@@ -239,6 +283,7 @@ void Win32Backend::setWindowVisible(HWND window, bool visible) {
         ShowWindow(native, SW_SHOWNA);
         return;
     }
+    if (w->kind == WindowKind::Frameless) ownAboveFullScreen(native);
     // A window that is shown comes to the front and takes the keyboard.
     ShowWindow(native, SW_SHOW);
     bringToFront(native);
@@ -300,7 +345,8 @@ PixelPoint Win32Backend::cursorPos() {
     if (!pointerSampled_) {
         POINT p{};
         GetCursorPos(&p);
-        pointerSample_ = PixelPoint{p.x, p.y};
+        devicePointer_ = PixelPoint{p.x, p.y};
+        pointerSample_ = PixelPoint{floorDiv(p.x, scale_), floorDiv(p.y, scale_)};
         pointerSampled_ = true;
     }
     return pointerSample_;
@@ -315,7 +361,11 @@ void Win32Backend::setPointerVisible(bool visible) {
 }
 
 HWND Win32Backend::windowFromPoint(PixelPoint screenPx) {
-    const ::HWND window = WindowFromPoint(POINT{screenPx.x, screenPx.y});
+    // The pointer's own place is asked at the device pixel it is on, any other at its block's
+    // top-left device pixel.
+    const bool atPointer = pointerSampled_ && screenPx == pointerSample_;
+    const PixelPoint device = atPointer ? devicePointer_ : PixelPoint{screenPx.x * scale_, screenPx.y * scale_};
+    const ::HWND window = WindowFromPoint(POINT{device.x, device.y});
     // Over no window at all the answer is the desktop window itself: there is none.
     if (!window || window == GetDesktopWindow()) return 0;
     return toCore(window);
@@ -347,11 +397,6 @@ void Win32Backend::readMetrics() {
     ScreenMetrics m;
     m.widthPx = GetSystemMetrics(SM_CXSCREEN);
     m.heightPx = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    const int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    m.twipsPerPixelX = 1440.0 / (dpiX > 0 ? dpiX : 96);
-    m.twipsPerPixelY = 1440.0 / (dpiY > 0 ? dpiY : 96);
     m.captionHeightPx = GetSystemMetrics(SM_CYCAPTION);
     m.fullScreenClientHeightPx = GetSystemMetrics(SM_CYFULLSCREEN);
     // The game puts the launcher's bottom at the work area's top plus the full-screen height
@@ -363,7 +408,24 @@ void Win32Backend::readMetrics() {
         m.fullScreenClientHeightPx =
             std::min<int>(m.fullScreenClientHeightPx, (work.bottom - work.top) - m.captionHeightPx);
     }
-    metrics_ = m;
+    metrics_ = inGamePixels(m);
+}
+
+ScreenMetrics Win32Backend::inGamePixels(const ScreenMetrics& device) const {
+    // The game works in pixels of 1/96 inch at 15 twips; the launcher's bottom (the work area's
+    // top plus the full-screen height plus a caption) stays the work area's bottom, within a block.
+    const int s = scale_;
+    ScreenMetrics m = device;
+    m.widthPx = device.widthPx / s;
+    m.heightPx = device.heightPx / s;
+    m.twipsPerPixelX = 1440.0 / kGamePixelsPerInch;
+    m.twipsPerPixelY = 1440.0 / kGamePixelsPerInch;
+    m.captionHeightPx = (device.captionHeightPx + s / 2) / s;
+    const int workHeight = device.fullScreenClientHeightPx + device.captionHeightPx;
+    m.fullScreenClientHeightPx = workHeight / s - m.captionHeightPx;
+    m.workAreaTopPx = (device.workAreaTopPx + workHeight) / s - workHeight / s;
+    m.deviceScale = s;
+    return m;
 }
 
 // ---- clipboard and the Print Screen key
@@ -373,21 +435,31 @@ void Win32Backend::pressPrintScreen() {
     paintPending();
     DwmFlush();
     printed_.reset();
+    printedDevice_.reset();
     Picture shot = captureScreen();
     if (!shot || !putBitmapOnClipboard(host_, *shot)) return;
-    printed_ = std::move(shot);
+    // The clipboard holds the screen at its own pixels; the game gets it at its pixels, and the
+    // game screen shows the capture itself (devicePicture).
+    printed_ = scale_ == 1 ? shot : std::make_shared<const Image>(toGamePixels(*shot, scale_));
+    printedDevice_ = std::move(shot);
     printedAtSequence_ = GetClipboardSequenceNumber();
 }
 
 void Win32Backend::clearClipboard() {
     printed_.reset();
+    printedDevice_.reset();
     emptyClipboard(host_);
+}
+
+Picture Win32Backend::devicePicture(const Picture& picture) {
+    return picture && picture == printed_ ? printedDevice_ : nullptr;
 }
 
 Picture Win32Backend::clipboardBitmap() {
     // Our own snapshot, as long as nobody put anything else on the clipboard since.
     if (printed_ && printedAtSequence_ == GetClipboardSequenceNumber()) return printed_;
     printed_.reset();
+    printedDevice_.reset();
     return bitmapFromClipboard(host_);
 }
 
@@ -446,7 +518,7 @@ void Win32Backend::runLoopUntil(const std::function<bool()>& done) {
 
 int Win32Backend::messageBox(const std::string& text, const std::string& title, int style) {
     paintPending();
-    const int answer = runMessageBox(text, title, style, fonts_.font(kBoxFont));
+    const int answer = runMessageBox(text, title, style, fonts_.font(boxFont()));
     forgetPointer();
     return answer;
 }
@@ -456,7 +528,8 @@ int Win32Backend::popupMenu(const std::vector<MenuEntry>& entries, PixelPoint sc
     // The menu's owner: the game's window in front, else the hidden one.
     ::HWND owner = GetForegroundWindow();
     if (windows_.find(owner) == windows_.end()) owner = host_;
-    const int chosen = runPopupMenu(owner, entries, screenPx, fonts_.font(kBoxFont));
+    const PixelPoint device{screenPx.x * scale_, screenPx.y * scale_};
+    const int chosen = runPopupMenu(owner, entries, device, fonts_.font(boxFont()));
     forgetPointer();
     return chosen;
 }
@@ -485,7 +558,9 @@ std::string Win32Backend::executablePath() {
 
 void Win32Backend::windowMouseDown(::HWND window, int button, int shift, int x, int y) {
     forgetPointer();
-    if (sink_ && windows_.count(window)) sink_->mouseDown(toCore(window), button, shift, x, y);
+    // The client point in device pixels: the game's pixel that holds it.
+    if (sink_ && windows_.count(window))
+        sink_->mouseDown(toCore(window), button, shift, floorDiv(x, scale_), floorDiv(y, scale_));
 }
 
 void Win32Backend::windowCloseRequested(::HWND window) {

@@ -1,6 +1,6 @@
 // The game's window system on Windows: the plain Win32 API. Windows of our own class painted from
 // the core's pixels, GDI regions for shapes and fonts, the clipboard for the screen snapshot,
-// thread timers on a hidden window of ours, MessageBoxW and TrackPopupMenu for the modal boxes.
+// thread timers on a hidden window of ours, our own message box and TrackPopupMenu for the modal boxes.
 // Everything runs on the thread that made the backend.
 #pragma once
 
@@ -46,6 +46,7 @@ public:
     void pressPrintScreen() override;
     void clearClipboard() override;
     Picture clipboardBitmap() override;
+    Picture devicePicture(const Picture& picture) override;
 
     int textWidthPx(const FontSpec& font, const std::string& utf8) override;
     void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font, std::uint32_t pixel,
@@ -82,9 +83,17 @@ private:
 
     Win32Window* find(HWND window);
     void readMetrics();
+    // The system's metrics (device pixels) as the game's pixels.
+    ScreenMetrics inGamePixels(const ScreenMetrics& device) const;
+    // A rectangle of the game's pixels in device pixels.
+    Rect toDevice(const Rect& gamePx) const;
+    // Message boxes and menus in the game's font, at the device pixels.
+    FontSpec boxFont() const;
     // Brings the top-level window to the front and gives it the keyboard; our topmost windows
     // stay above it.
     void bringToFront(::HWND window);
+    // Before a frameless window is shown: owned by our full-screen window, if one is visible.
+    void ownAboveFullScreen(::HWND window);
     // Paints now what was presented since the last paint (before a wait, a snapshot or a box).
     void paintPending();
     void dispatch(const MSG& message);
@@ -92,6 +101,8 @@ private:
 
     ::HWND host_ = nullptr;
     Win32Fonts fonts_;
+    // Device pixels per pixel of the game, decided once at start (Win32DeviceScale.h).
+    int scale_ = 1;
     BackendEvents* sink_ = nullptr;
     std::unordered_map<::HWND, Win32Window> windows_;
     ScreenMetrics metrics_;
@@ -101,10 +112,13 @@ private:
     // The core asks for x and y apart, then for the window under them: one answer serves the
     // handling of one message.
     PixelPoint pointerSample_{};
+    PixelPoint devicePointer_{};  // the same, in device pixels
     bool pointerSampled_ = false;
 
     // The last Print Screen, kept as it was taken for as long as the clipboard did not change.
+    // In the game's pixels, and as captured (the same picture on an unscaled screen).
     Picture printed_;
+    Picture printedDevice_;
     DWORD printedAtSequence_ = 0;
 };
 

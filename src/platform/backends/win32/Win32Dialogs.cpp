@@ -8,53 +8,6 @@ namespace tobarin {
 
 namespace {
 
-// The box being opened on this thread: its font and buttons are changed as it activates, when
-// its controls exist and before it is first painted.
-struct BoxDressing {
-    HHOOK hook = nullptr;
-    HFONT font = nullptr;
-    bool done = false;
-};
-thread_local BoxDressing* dressing = nullptr;
-
-BOOL CALLBACK setFont(::HWND control, LPARAM font) {
-    SendMessageW(control, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
-    return TRUE;
-}
-
-LRESULT CALLBACK dressBox(int code, WPARAM wParam, LPARAM lParam) {
-    BoxDressing* d = dressing;
-    if (d && code == HCBT_ACTIVATE && !d->done) {
-        d->done = true;
-        const auto box = reinterpret_cast<::HWND>(wParam);
-        // The buttons say what a Japanese Windows says, whatever language this one speaks.
-        SetDlgItemTextW(box, IDYES, L"はい");
-        SetDlgItemTextW(box, IDNO, L"いいえ");
-        if (d->font) EnumChildWindows(box, setFont, reinterpret_cast<LPARAM>(d->font));
-    }
-    return CallNextHookEx(d ? d->hook : nullptr, code, wParam, lParam);
-}
-
-}  // namespace
-
-int runMessageBox(const std::string& text, const std::string& title, int style, HFONT font) {
-    BoxDressing d;
-    d.font = font;
-    d.hook = SetWindowsHookExW(WH_CBT, dressBox, nullptr, GetCurrentThreadId());
-    BoxDressing* outer = dressing;
-    dressing = &d;
-    // Task-modal: the game's windows take no input while the box is open; topmost, so that it
-    // shows above the frozen screen.
-    const UINT type = (style == vbYesNo ? MB_YESNO : MB_OK) | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND;
-    const int answer = MessageBoxW(nullptr, toUtf16(text).c_str(), toUtf16(title).c_str(), type);
-    dressing = outer;
-    if (d.hook) UnhookWindowsHookEx(d.hook);
-    if (style == vbYesNo) return answer == IDYES ? vbYes : vbNo;
-    return vbOK;
-}
-
-namespace {
-
 // The menu being shown on this thread: its entries' texts by command, and their font.
 struct MenuDrawing {
     HFONT font = nullptr;

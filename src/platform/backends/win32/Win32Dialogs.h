@@ -1,5 +1,5 @@
-// The modal boxes: MessageBoxW with Japanese buttons and text whatever the system's language,
-// and the popup menu through TrackPopupMenu.
+// The modal boxes: the message box (our own dialog, laid out for the game's font, with Japanese
+// buttons whatever the system's language) and the popup menu through TrackPopupMenu.
 #pragma once
 
 #include "platform/backends/win32/Win32Api.h"
@@ -11,8 +11,8 @@
 
 namespace tobarin {
 
-// style is vbOKOnly or vbYesNo; answers vbOK, vbYes or vbNo. `font` is given to the box's text
-// and buttons (the system's dialog font may have no Japanese glyphs).
+// style is vbOKOnly or vbYesNo; answers vbOK, vbYes or vbNo. The text, the buttons and the box
+// are sized for `font` (the system's message font may have no Japanese glyphs, or other widths).
 int runMessageBox(const std::string& text, const std::string& title, int style, HFONT font);
 
 // Shows the entries at the screen point for `owner`; returns the index chosen, or -1. The entries

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/backends/win32/Utf16.h"
@@ -12,36 +13,106 @@ namespace tobarin {
 
 namespace {
 
-// Japanese faces of a stock Windows 10/11, proportional first (the game's own face is one).
-constexpr const wchar_t* kJapaneseFaces[] = {L"MS PGothic", L"Yu Gothic UI", L"Meiryo UI", L"Yu Gothic",
-                                             L"Meiryo",     L"MS UI Gothic", L"MS Gothic"};
+// The kinds of face the game names, and for each the faces to try in order: the Windows ones,
+// then those of other systems (Wine finds a Linux system's fonts).
+enum class FaceKind { Gothic, Mincho, Serif, Sans };
+
+struct FaceFamily {
+    FaceKind kind;
+    bool japanese;  // the face must have Japanese glyphs
+    std::vector<const wchar_t*> faces;
+};
+
+const FaceFamily& familyOf(FaceKind kind) {
+    static const FaceFamily families[] = {
+        {FaceKind::Gothic,
+         true,
+         {L"MS PGothic", L"Yu Gothic UI", L"Meiryo UI", L"Yu Gothic", L"Meiryo", L"MS UI Gothic", L"MS Gothic",
+          L"IPAPGothic", L"IPAGothic", L"Noto Sans CJK JP"}},
+        {FaceKind::Mincho,
+         true,
+         {L"MS PMincho", L"Yu Mincho", L"MS Mincho", L"IPAPMincho", L"IPAMincho", L"IPAexMincho",
+          L"Noto Serif CJK JP"}},
+        {FaceKind::Serif,
+         false,
+         {L"Times New Roman", L"Liberation Serif", L"Tinos", L"Nimbus Roman", L"DejaVu Serif", L"Georgia"}},
+        {FaceKind::Sans,
+         false,
+         {L"Arial", L"Liberation Sans", L"Arimo", L"Nimbus Sans", L"DejaVu Sans", L"Segoe UI", L"Tahoma"}},
+    };
+    for (const FaceFamily& f : families)
+        if (f.kind == kind) return f;
+    return families[0];
+}
+
+// The kind of the faces the game and the system name, by their Japanese and English names.
+FaceKind kindOf(const std::wstring& name) {
+    static const std::pair<const wchar_t*, FaceKind> known[] = {
+        {L"ＭＳ Ｐゴシック", FaceKind::Gothic}, {L"ＭＳ ゴシック", FaceKind::Gothic},
+        {L"ＭＳ Ｐ明朝", FaceKind::Mincho},     {L"ＭＳ 明朝", FaceKind::Mincho},
+        {L"游明朝", FaceKind::Mincho},          {L"Times New Roman", FaceKind::Serif},
+        {L"Arial", FaceKind::Sans},             {L"MS Sans Serif", FaceKind::Sans},
+    };
+    for (const auto& [face, kind] : known)
+        if (name == face) return kind;
+    for (FaceKind kind : {FaceKind::Mincho, FaceKind::Serif, FaceKind::Sans})
+        for (const wchar_t* face : familyOf(kind).faces)
+            if (name == face) return kind;
+    // Anything else stands for the game's Japanese texts.
+    return FaceKind::Gothic;
+}
 
 int CALLBACK noteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
     *reinterpret_cast<bool*>(found) = true;
     return 0;
 }
 
-// True when the system has the face with Japanese glyphs.
-bool hasJapaneseFace(HDC dc, const std::wstring& face) {
+// True when the system has the face, with Japanese glyphs where they are asked for.
+bool hasFace(HDC dc, const std::wstring& face, bool japanese) {
     if (face.empty() || face.size() >= LF_FACESIZE) return false;
     LOGFONTW lf{};
-    lf.lfCharSet = SHIFTJIS_CHARSET;
+    lf.lfCharSet = japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
     std::wcscpy(lf.lfFaceName, face.c_str());
     bool found = false;
     EnumFontFamiliesExW(dc, &lf, noteFace, reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 
-struct AnyJapanese {
+// The first face of the system that is of the kind: named like it, or, for Latin faces, of its
+// GDI family (FF_ROMAN, FF_SWISS); proportional before fixed.
+struct FaceScan {
+    FaceKind kind;
     std::wstring proportional, fixed;
 };
 
-int CALLBACK noteJapanese(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM out) {
-    auto& any = *reinterpret_cast<AnyJapanese*>(out);
+bool looksOfKind(const LOGFONTW& lf, FaceKind kind) {
+    const std::wstring name = lf.lfFaceName;
+    const auto has = [&name](const wchar_t* part) { return name.find(part) != std::wstring::npos; };
+    const int family = lf.lfPitchAndFamily & 0xF0;
+    switch (kind) {
+        case FaceKind::Mincho: return has(L"Mincho") || has(L"明朝") || has(L"Serif");
+        case FaceKind::Gothic: return true;  // any Japanese face beats none
+        case FaceKind::Serif: return family == FF_ROMAN || (has(L"Serif") && !has(L"Sans"));
+        case FaceKind::Sans: return family == FF_SWISS || has(L"Sans");
+    }
+    return false;
+}
+
+int CALLBACK noteFaceOfKind(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM out) {
+    auto& scan = *reinterpret_cast<FaceScan*>(out);
     if (lf->lfFaceName[0] == L'@') return 1;  // the same face turned for vertical writing
-    std::wstring& slot = (lf->lfPitchAndFamily & 0x3) == FIXED_PITCH ? any.fixed : any.proportional;
+    if (!looksOfKind(*lf, scan.kind)) return 1;
+    std::wstring& slot = (lf->lfPitchAndFamily & 0x3) == FIXED_PITCH ? scan.fixed : scan.proportional;
     if (slot.empty()) slot = lf->lfFaceName;
     return 1;
+}
+
+std::wstring anyFaceOfKind(HDC dc, FaceKind kind, bool japanese) {
+    LOGFONTW lf{};
+    lf.lfCharSet = japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
+    FaceScan scan{kind, {}, {}};
+    EnumFontFamiliesExW(dc, &lf, noteFaceOfKind, reinterpret_cast<LPARAM>(&scan), 0);
+    return !scan.proportional.empty() ? scan.proportional : scan.fixed;
 }
 
 // The pixels that text, drawn at x, y in the font selected into dc, may touch: its cell, widened
@@ -70,28 +141,33 @@ Win32Fonts::~Win32Fonts() {
 
 std::wstring Win32Fonts::faceFor(const std::string& name) {
     if (const auto it = faces_.find(name); it != faces_.end()) return it->second;
+    // The face named where the system has it, else the nearest of its kind: a Mincho for a Mincho,
+    // a serif for a serif. A Japanese face must have Japanese glyphs; Latin text needs none.
+    const std::wstring wanted = toUtf16(name);
+    const FaceKind kind = kindOf(wanted);
+    const FaceFamily& family = familyOf(kind);
     std::wstring face;
-    if (hasJapaneseFace(dc_, toUtf16(name))) face = toUtf16(name);
-    for (const wchar_t* candidate : kJapaneseFaces) {
+    if (hasFace(dc_, wanted, family.japanese)) face = wanted;
+    for (const wchar_t* candidate : family.faces) {
         if (!face.empty()) break;
-        if (hasJapaneseFace(dc_, candidate)) face = candidate;
+        if (hasFace(dc_, candidate, family.japanese)) face = candidate;
     }
-    if (face.empty()) {
-        LOGFONTW lf{};
-        lf.lfCharSet = SHIFTJIS_CHARSET;
-        AnyJapanese any;
-        EnumFontFamiliesExW(dc_, &lf, noteJapanese, reinterpret_cast<LPARAM>(&any), 0);
-        face = !any.proportional.empty() ? any.proportional : !any.fixed.empty() ? any.fixed : toUtf16(name);
-    }
+    if (face.empty()) face = anyFaceOfKind(dc_, kind, family.japanese);
+    // Without one of its kind, a Japanese face still shows Japanese and Latin text alike.
+    if (face.empty() && kind != FaceKind::Gothic) return faces_[name] = faceFor("ＭＳ Ｐゴシック");
+    if (face.empty()) face = anyFaceOfKind(dc_, FaceKind::Gothic, true);
+    if (face.empty()) face = wanted;
     return faces_[name] = face;
 }
 
 HFONT Win32Fonts::font(const FontSpec& wanted) {
-    const auto key = std::make_tuple(wanted.name, wanted.sizePt, wanted.bold);
+    const auto key = std::make_tuple(wanted.name, wanted.sizePt, wanted.bold, wanted.deviceScale);
     if (const auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     LOGFONTW lf{};
-    // Windows gives a font a whole number of pixels: the point size at the screen's DPI, rounded.
-    lf.lfHeight = -std::max(1, static_cast<int>(std::lround(wanted.sizePt * dpiY_ / 72.0)));
+    // Windows gives a font a whole number of pixels: the point size at the game's DPI, rounded;
+    // text for a scaled surface is that many times as large, at its device pixels.
+    const int pixels = std::max(1, static_cast<int>(std::lround(wanted.sizePt * dpiY_ / 72.0)));
+    lf.lfHeight = -pixels * std::max(1, wanted.deviceScale);
     lf.lfWeight = wanted.bold ? FW_BOLD : FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = DEFAULT_QUALITY;

@@ -1,7 +1,8 @@
-// Fonts for the core's text through GDI: the face the game names when the system has it with
-// Japanese glyphs, else a Japanese face Windows ships, else any face with the Shift-JIS character
-// set; sizes in points turned into whole pixels at the screen's DPI; widths in whole pixels; text
-// drawn straight into the core's pixel buffers.
+// Fonts for the core's text through GDI: the face the game names when the system has it (with
+// Japanese glyphs for a Japanese face), else the nearest of its kind (a Mincho for ＭＳ Ｐ明朝, a
+// serif for Times New Roman, a Japanese Gothic for the rest); sizes in points turned into whole
+// pixels at the game's DPI times the surface's scale; widths in whole pixels; text drawn straight
+// into the core's pixel buffers.
 #pragma once
 
 #include "platform/backends/win32/Win32Api.h"
@@ -33,7 +34,7 @@ public:
 private:
     int dpiY_;
     HDC dc_;  // a memory DC for measuring and drawing
-    std::map<std::tuple<std::string, double, bool>, HFONT> fonts_;
+    std::map<std::tuple<std::string, double, bool, int>, HFONT> fonts_;
     std::map<std::string, std::wstring> faces_;
 };
 

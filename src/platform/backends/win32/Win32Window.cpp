@@ -54,6 +54,11 @@ LRESULT CALLBACK windowProc(::HWND window, UINT message, WPARAM wParam, LPARAM l
             return 0;
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT covers every pixel: no erase in between, no flicker
+        case WM_DPICHANGED:
+            // The monitor's scale changed while the game runs: the game keeps the factor it
+            // started with, its windows their places and sizes (the suggested rectangle would
+            // move the shaped windows off the shapes and places the game gave them).
+            return 0;
         case WM_MEASUREITEM:
         case WM_DRAWITEM:
             if (menuItemMessage(message, lParam)) return TRUE;

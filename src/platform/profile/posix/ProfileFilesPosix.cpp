@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -54,14 +55,43 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// Whether a save may put a new file in place of the regular file at path: the user may write it (as
+// the kernel answers, read-only file systems and access lists included) and the new file can be
+// given the old one's owner, which only root may give to a file of another user.
+bool MayReplace(const std::string& path, const struct stat& st) {
+    const uid_t user = ::geteuid();
+    if (user != 0 && st.st_uid != user) return false;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Whether the link at path, whose own status is link, may be followed: not when it lies in a sticky
+// folder that anyone may write and belongs neither to the running user nor to the folder's owner.
+bool MayFollow(const std::string& path, const struct stat& link) {
+    struct stat folder {};
+    if (::stat(folderOf(path).c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
 }  // namespace
 
 File File::open(const std::string& path, bool forWriting, FileError& error) {
     File file;
-    // Non-blocking, so that a FIFO at the path does not hang the open.
-    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const std::string target = resolveLinks(path);
+    // Looked at before anything is opened: opening a device or a FIFO, even for reading, can do
+    // something (take a terminal, wake a writer).
+    struct stat seen {};
+    if (::lstat(target.c_str(), &seen) != 0) {
         error = ErrorOf(errno);
+        return file;
+    }
+    if (!S_ISREG(seen.st_mode)) {
+        error = FileError::NotAFile;
+        return file;
+    }
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ELOOP ? FileError::NotAFile : ErrorOf(errno);
         return file;
     }
     file.handle_ = fd;
@@ -69,8 +99,11 @@ File File::open(const std::string& path, bool forWriting, FileError& error) {
     if (::fstat(fd, &st) != 0) {
         error = FileError::Other;
         file.close();
-    } else if (!S_ISREG(st.st_mode)) {
-        error = FileError::NotAFile;
+    } else if (!S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev) {
+        error = FileError::NotAFile;  // swapped for something else in the meantime
+        file.close();
+    } else if (forWriting && !MayReplace(target, st)) {
+        error = FileError::Denied;
         file.close();
     } else {
         error = FileError::None;
@@ -132,8 +165,14 @@ bool Replacement::commit(File& old) {
     if (handle_ < 0) return false;
     bool ok = !failed_;
     if (ok && old.isOpen()) {
+        // Owner and group first: a change of owner clears the set-user-ID bits that fchmod sets.
         struct stat st {};
-        ok = ::fstat(Fd(old.handle()), &st) == 0 && ::fchmod(Fd(handle_), st.st_mode & 07777) == 0;
+        struct stat mine {};
+        ok = ::fstat(Fd(old.handle()), &st) == 0 && ::fstat(Fd(handle_), &mine) == 0;
+        if (ok && (st.st_uid != mine.st_uid || st.st_gid != mine.st_gid)) {
+            ok = ::fchown(Fd(handle_), st.st_uid, st.st_gid) == 0;
+        }
+        ok = ok && ::fchmod(Fd(handle_), st.st_mode & 07777) == 0;
     }
     ok = ok && ::fsync(Fd(handle_)) == 0;
     ok = ::close(Fd(handle_)) == 0 && ok;
@@ -176,26 +215,37 @@ WriteLock::~WriteLock() {
 }
 
 std::string resolveLinks(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
-    if (errno != ENOENT) return path;
-    // Nothing at the end of the chain yet: the links are followed one by one, each relative to
-    // its own folder, to the path a save is to create.
+    // The links at the end of the path are followed one by one, each relative to its own folder;
+    // the folders on the way are left to the kernel, which applies its own rules to them.
     std::string current = path;
     for (int hops = 0;; ++hops) {
         struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0) break;
-        if (!S_ISLNK(st.st_mode) || hops == kMostLinksFollowed) return path;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (hops == kMostLinksFollowed || !MayFollow(current, st)) return current;
         std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
         const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return path;
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return current;
         link.resize(static_cast<std::size_t>(n));
         current = link[0] == '/' ? link : joinPath(folderOf(current), link);
     }
-    if (current == path) return path;
-    // The folder is there (or the save fails all the same): named as realpath would name it.
-    if (::realpath(folderOf(current).c_str(), resolved) == nullptr) return current;
-    return joinPath(resolved, NameOf(current));
+}
+
+bool mayCreateIn(const std::string& folder, bool orMissing) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode) && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    }
+    if (!orMissing || errno != ENOENT) return false;
+    const std::string parent = folderOf(folder);
+    return parent != folder && mayCreateIn(parent, true);
+}
+
+bool isInstalledLocation(const std::string& folder) {
+    for (const char* prefix : {"/usr", "/opt", "/bin", "/sbin"}) {
+        const std::size_t n = std::strlen(prefix);
+        if (folder.compare(0, n, prefix) == 0 && (folder.size() == n || folder[n] == '/')) return true;
+    }
+    return false;
 }
 
 bool isLeftoverName(const std::string& targetName, const std::string& name) {

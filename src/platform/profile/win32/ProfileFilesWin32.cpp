@@ -158,9 +158,9 @@ File File::open(const std::string& path, bool forWriting, FileError& error) {
         error = FileError::Denied;
         return file;
     }
-    const DWORD access = GENERIC_READ | (forWriting ? GENERIC_WRITE : 0);
-    const HANDLE handle = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = ErrorOf(::GetLastError());
         return file;
@@ -170,6 +170,18 @@ File File::open(const std::string& path, bool forWriting, FileError& error) {
         error = FileError::NotAFile;
         file.close();
         return file;
+    }
+    // The file's access list is the system's to judge: a disk file, and only that, is opened once
+    // with write access (nothing is written) to learn whether a save may replace it.
+    if (forWriting) {
+        const HANDLE probe = ::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
+            error = ErrorOf(::GetLastError());
+            file.close();
+            return file;
+        }
+        ::CloseHandle(probe);
     }
     error = FileError::None;
     return file;
@@ -319,6 +331,44 @@ std::string resolveLinks(const std::string& path) {
     if (current == path) return path;
     const std::string folder = FinalPath(folderOf(current), error);
     return folder.empty() ? current : joinPath(folder, NameOf(current));
+}
+
+bool mayCreateIn(const std::string& folder, bool orMissing) {
+    const std::wstring wide = Wide(folder);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (!orMissing || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) return false;
+        const std::string parent = folderOf(folder);
+        return parent != folder && mayCreateIn(parent, true);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+    // Opening the folder for adding files lets the system check its access list; it adds nothing.
+    const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_ADD_FILE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(handle);
+    return true;
+}
+
+bool isInstalledLocation(const std::string& folder) {
+    const auto normal = [](std::wstring path) {
+        for (wchar_t& c : path) c = c == L'/' ? L'\\' : static_cast<wchar_t>(::towupper(c));
+        while (!path.empty() && path.back() == L'\\') path.pop_back();
+        return path;
+    };
+    const std::wstring here = normal(Wide(folder));
+    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
+        const wchar_t* value = ::_wgetenv(name);
+        if (value == nullptr || *value == L'\0') continue;
+        const std::wstring programs = normal(value);
+        if (here.compare(0, programs.size(), programs) == 0 &&
+            (here.size() == programs.size() || here[programs.size()] == L'\\')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isLeftoverName(const std::string& targetName, const std::string& name) {
