@@ -155,6 +155,15 @@ store() {  # store <method> <args...>: the portal's permission store
     --method "org.freedesktop.impl.portal.PermissionStore.$1" "${@:2}"
 }
 stored_answer() { store Lookup screenshot screenshot 2>/dev/null | sed -n "s/^({'': \['\([a-z]*\)'\]}.*$/\1/p"; }
+forget_answer() {
+  store DeletePermission screenshot screenshot '' >/dev/null 2>&1 || true
+  [ -z "$(stored_answer)" ]
+}
+# Why GNOME's question did not come: what the store holds and what the game did.
+no_question() {
+  fail "no question from GNOME (stored: '$(stored_answer)'; game screen: $(window_mapped Form2 || echo none);" \
+    "$(tail -n 2 "$work/game.log"))"
+}
 # The colour's bounding box in a shot, as "x y width height".
 box_of() {
   convert "$work/$1.png" -fill black +opaque "#$2" -trim -format '%X %Y %w %h' info: | tr -d '+'
@@ -217,9 +226,9 @@ done
 [ "$(pixel idle 8 744)" != "$desktop" ] || fail "the ring is not on the bottom edge"
 
 say "first use: the question is waited for, Allow starts the attempt with the picture"
-store DeletePermission screenshot screenshot '' >/dev/null 2>&1 || true
+wait_for 50 forget_answer || fail "the permission store keeps its answer"
 run xdotool mousemove 4 760 click 1
-wait_for 200 question_shown || fail "no question from GNOME"
+wait_for 200 question_shown || no_question
 sleep 3  # longer than a portal that asks nothing is given
 window_mapped Form2 && fail "the game went on while GNOME asked"
 window_mapped Tobarin && fail "a box of the game opened over GNOME's question"
@@ -263,10 +272,10 @@ if grep -q 'no picture of the screen' "$work/game.log"; then fail "the game had 
 stop_game
 
 say "Deny: the attempt plays over the plain background; standard error tells how to undo it"
-store DeletePermission screenshot screenshot '' >/dev/null 2>&1 || true
+wait_for 50 forget_answer || fail "the permission store keeps its answer"
 start_game
 run xdotool mousemove 4 760 click 1
-wait_for 200 question_shown || fail "no question from GNOME"
+wait_for 200 question_shown || no_question
 keys 0xff0d  # Deny has the focus
 wait_for 200 window_mapped Form2 || fail "no game screen after Deny"
 wait_for 50 shows_plain_background denied || fail "the game screen is not its plain background"
