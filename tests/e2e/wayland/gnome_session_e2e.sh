@@ -58,7 +58,11 @@ cleanup() {
   # The test's own status is the script's, whatever the tidying meets.
   local status=$?
   for pid in $game_pid $colour_pid; do kill "$pid" 2>/dev/null || true; done
-  if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
+  if [ -n "$session_pid" ]; then
+    kill -- "-$session_pid" 2>/dev/null || true
+    # The session's programs write into the folder until they are gone.
+    for _ in $(seq 50); do kill -0 -- "-$session_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
   if [ -f "$work/system.pid" ]; then kill "$(cat "$work/system.pid")" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   if [ -n "${TOBARIN_E2E_SHOTS:-}" ]; then
@@ -179,6 +183,12 @@ stop_game() { kill "$game_pid"; wait "$game_pid" 2>/dev/null || true; game_pid='
 dialog_shown() { [ "$(pixel "$1" "$cx" "$cy")" != FF8000 ]; }  # the modal dims the screen
 question_shown() { shot asking && dialog_shown asking; }
 game_screen_gone() { ! window_mapped Form2; }
+# The coloured window whole on the desktop; a key leaves the Overview, where it is not.
+colour_seen() {
+  shot idle && [ "$(box_of idle FF8000 | cut -d' ' -f3-)" = "300 200" ] && return 0
+  keys 0xff1b
+  return 1
+}
 shows_colour() { shot "$1" && [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }  # shot name, x, y, RRGGBB
 hint_seen() {
   shot hint && eval "$(geometry_of MakeRGNTalkWindowTitle)" &&
@@ -212,9 +222,9 @@ wait_for 100 grep -q shown "$work/colour.out" || fail "the coloured Wayland wind
 start_game
 eval "$(geometry_of MakeRGNTalkWindowTitle)"
 greeting="${WIDTH}x${HEIGHT}+$X+$Y" gx=$((X + WIDTH / 2)) gy=$((Y + HEIGHT / 2))
+wait_for 100 colour_seen || fail "the Wayland window is not seen whole ($(box_of idle FF8000))"
 wait_for 50 game_seen || fail "the ring or the greeting is not painted"
-read -r wx wy ww wh <<<"$(box_of idle FF8000)"
-[ "$ww $wh" = "300 200" ] || fail "the Wayland window is not seen whole ($wx $wy $ww $wh)"
+read -r wx wy _ _ <<<"$(box_of idle FF8000)"
 cx=$((wx + 20)) cy=$((wy + 20))  # clear of the watermelon, which the seed puts mid-screen
 desktop=$(pixel idle 900 700)
 # The top bar makes the work area start lower; the ring's bottom is on the screen's bottom edge.

@@ -55,7 +55,11 @@ cleanup() {
   # The test's own status is the script's, whatever the tidying meets.
   local status=$?
   for pid in $game_pid $colour_pid $wallpaper_pid; do kill "$pid" 2>/dev/null || true; done
-  if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
+  if [ -n "$session_pid" ]; then
+    kill -- "-$session_pid" 2>/dev/null || true
+    # The session's programs write into the folder until they are gone.
+    for _ in $(seq 50); do kill -0 -- "-$session_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
   wait 2>/dev/null || true
   if [ -n "${TOBARIN_E2E_SHOTS:-}" ]; then
     mkdir -p "$TOBARIN_E2E_SHOTS"
@@ -142,6 +146,7 @@ box_of() {
   convert "$work/$1.png" -fill black +opaque "#$2" -trim -format '%X %Y %w %h' info: | tr -d '+'
 }
 game_screen_gone() { ! window_mapped Form2; }
+colour_seen() { shot idle && [ "$(box_of idle FF8000 | cut -d' ' -f3-)" = "300 200" ]; }
 shows_colour() { shot "$1" && [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }  # shot name, x, y, RRGGBB
 hint_seen() {
   shot hint && eval "$(geometry_of MakeRGNTalkWindowTitle)" &&
@@ -184,9 +189,9 @@ game_pid=$!
 wait_for 300 window_mapped MakeRGNTalkWindowTitle || fail "the game did not greet"
 eval "$(geometry_of MakeRGNTalkWindowTitle)"
 gx=$((X + WIDTH / 2)) gy=$((Y + HEIGHT / 2))
+wait_for 100 colour_seen || fail "the Wayland window is not seen whole ($(box_of idle FF8000))"
 wait_for 50 game_seen || fail "the ring or the greeting is not painted"
-read -r wx wy ww wh <<<"$(box_of idle FF8000)"
-[ "$ww $wh" = "300 200" ] || fail "the Wayland window is not seen whole ($wx $wy $ww $wh)"
+read -r wx wy _ _ <<<"$(box_of idle FF8000)"
 cx=$((wx + 20)) cy=$((wy + 20))  # clear of the watermelon, which the seed puts mid-screen
 desktop=3070A0
 [ "$(pixel idle 16 752)" = "$desktop" ] || fail "the ring's hole does not show the desktop"

@@ -47,7 +47,11 @@ cleanup() {
   # The test's own status is the script's, whatever the tidying meets.
   local status=$?
   if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
-  if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
+  if [ -n "$session_pid" ]; then
+    kill -- "-$session_pid" 2>/dev/null || true
+    # The session's programs write into the folder until they are gone.
+    for _ in $(seq 50); do kill -0 -- "-$session_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
   wait 2>/dev/null || true
   rm -rf "$work" 2>/dev/null || true
   # The private /tmp/.X11-unix ends with the mount namespace, with this script.
