@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libx11-dev libxfixes-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation fonts-noto-cjk x11-xserver-utils
-  desktop-file-utils appstream groff-base dpkg-dev
+  desktop-file-utils appstream groff-base dpkg-dev lintian
   clang libclang-rt-14-dev
   nlohmann-json3-dev
   libxdamage-dev
@@ -20,6 +20,8 @@ packages=(
   gnome-shell xdg-desktop-portal-gnome libglib2.0-bin dconf-service kwin-wayland weston
   # the Windows program, cross-built and tested under Wine
   g++-mingw-w64-x86-64 wine wine64 fonts-wine googletest
+  # its release files: the installer (wixl) and the tools that look into it (msitools)
+  wixl msitools
 )
 
 missing=()

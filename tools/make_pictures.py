@@ -370,32 +370,37 @@ def paint_melon_split(pixels):
 SPLIT_SEED_COLUMNS = [9, 14, 19, 24, 29, 34, 40, 45, 62, 68, 73, 79, 85, 90, 96, 101]
 
 
-def paint_ring(pixels):
-    cx, cy = 16.0, 16.0
-    r_in, r_out = 5.5, 15.2
+# The swim ring: a tube of pink and light cyan segments around the centre of its 32 px picture.
+RING_CENTRE = (16.0, 16.0)
+RING_TUBE = (5.5, 15.2)  # inner and outer radius of the shading's tube
+RING_LIGHT = (-0.55, -0.65, 0.52)  # from the upper left, towards the viewer
+
+
+def ring_colour(x, y):
+    """The ring's colour at a point (x, y) of its 32 px picture, in pixels from the top-left."""
+    r_in, r_out = RING_TUBE
     rc, hw = (r_in + r_out) / 2, (r_out - r_in) / 2
-    light = (-0.55, -0.65, 0.52)
-    norm = math.sqrt(sum(c * c for c in light))
-    light = tuple(c / norm for c in light)
-    colours = {}
-    for x, y in pixels:
-        dx, dy = x + 0.5 - cx, y + 0.5 - cy
-        r = math.hypot(dx, dy)
-        angle = math.atan2(dy, dx)
-        segment = int(math.floor((angle / (2 * math.pi)) * 8 + 8.5)) % 8
-        base = PINK if segment % 2 == 0 else LIGHT_CYAN
-        # Surface normal of the tube at this point, lit from the upper left.
-        t = max(-1.0, min(1.0, (r - rc) / hw))
-        nz = math.sqrt(1.0 - t * t)
-        nx, ny = t * dx / max(r, 1e-9), t * dy / max(r, 1e-9)
-        lit = nx * light[0] + ny * light[1] + nz * light[2]
-        if lit > 0.91:
-            colours[(x, y)] = WHITE
-        elif lit < 0.2:
-            colours[(x, y)] = CYAN
-        else:
-            colours[(x, y)] = base
-    return colours
+    norm = math.sqrt(sum(c * c for c in RING_LIGHT))
+    light = tuple(c / norm for c in RING_LIGHT)
+    dx, dy = x - RING_CENTRE[0], y - RING_CENTRE[1]
+    r = math.hypot(dx, dy)
+    angle = math.atan2(dy, dx)
+    segment = int(math.floor((angle / (2 * math.pi)) * 8 + 8.5)) % 8
+    base = PINK if segment % 2 == 0 else LIGHT_CYAN
+    # Surface normal of the tube at this point, lit from the upper left.
+    t = max(-1.0, min(1.0, (r - rc) / hw))
+    nz = math.sqrt(1.0 - t * t)
+    nx, ny = t * dx / max(r, 1e-9), t * dy / max(r, 1e-9)
+    lit = nx * light[0] + ny * light[1] + nz * light[2]
+    if lit > 0.91:
+        return WHITE
+    if lit < 0.2:
+        return CYAN
+    return base
+
+
+def paint_ring(pixels):
+    return {(x, y): ring_colour(x + 0.5, y + 0.5) for x, y in pixels}
 
 
 def render(name, pixels, width, height, background, painter):

@@ -7,6 +7,7 @@
 #include <sys/shm.h>
 
 #include "Clock.h"
+#include "WindowWatch.h"
 
 namespace tobarin::bench {
 
@@ -57,9 +58,37 @@ std::optional<double> mapAndPut(Display* dpy, XImage* picture) {
     return ms;
 }
 
+// Map and put in one flush; milliseconds until the watch has seen the screen drawn, or nothing.
+std::optional<double> watchedMapAndPut(Display* dpy, XImage* picture, WindowWatch& watch) {
+    const int screen = DefaultScreen(dpy);
+    const auto w = static_cast<unsigned>(DisplayWidth(dpy, screen));
+    const auto h = static_cast<unsigned>(DisplayHeight(dpy, screen));
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixmap = None;
+    const Window win = XCreateWindow(dpy, RootWindow(dpy, screen), 0, 0, w, h, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixmap, &a);
+    const GC gc = XCreateGC(dpy, win, 0, nullptr);
+    XSync(dpy, False);
+    watch.pump(50);
+    watch.armCoverage(Box{0, 0, static_cast<int>(w), static_cast<int>(h)});
+    const double t0 = nowMs();
+    XMapRaised(dpy, win);
+    XShmPutImage(dpy, win, gc, picture, 0, 0, 0, 0, w, h, False);
+    XFlush(dpy);
+    watch.waitUntil([&watch] { return watch.coverageReachedAt().has_value(); }, 2000);
+    std::optional<double> ms;
+    if (auto at = watch.coverageReachedAt()) ms = *at - t0;
+    XFreeGC(dpy, gc);
+    XDestroyWindow(dpy, win);
+    XSync(dpy, False);
+    watch.pump(100);
+    return ms;
+}
+
 }  // namespace
 
-bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::string& why) {
+bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::string& why, WindowWatch* watch) {
     const int screen = DefaultScreen(dpy);
     const Window root = RootWindow(dpy, screen);
     const unsigned w = static_cast<unsigned>(DisplayWidth(dpy, screen)), h = static_cast<unsigned>(DisplayHeight(dpy, screen));
@@ -101,6 +130,9 @@ bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::strin
     }
     for (int i = 0; i < reps; ++i)
         if (auto ms = mapAndPut(dpy, image)) out.mapMs.push_back(*ms);
+    if (watch)
+        for (int i = 0; i < reps; ++i)
+            if (auto ms = watchedMapAndPut(dpy, image, *watch)) out.watchedMapMs.push_back(*ms);
 
     XShmDetach(dpy, &shm);
     XSync(dpy, False);

@@ -11,14 +11,20 @@
 
 namespace tobarin::bench {
 
+class WindowWatch;
+
 struct CaptureFloors {
     std::vector<double> shmMs;       // XShmGetImage of the whole root window
     std::vector<double> getImageMs;  // XGetImage of the whole root window
     std::vector<double> mapMs;       // map a full-screen window and put the captured picture in it
+    // The same map and put sent in one flush, as the game sends them, and timed as the game's are:
+    // until the watching client has read DAMAGE reports over 95 % of the screen.
+    std::vector<double> watchedMapMs;
 };
 
 // reps of each; false (with why) when shared memory cannot be set up.
-bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::string& why);
+// With a watch (connected to the same server, watching DAMAGE) the watched floor is taken too.
+bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::string& why, WindowWatch* watch = nullptr);
 
 struct DescentFloor {
     double cpuUs = 0;   // the harness's own CPU time per walk

@@ -83,6 +83,7 @@ std::optional<GameDriver::AttemptTimes> GameDriver::startAttempt(std::string& wh
     }
     gameScreen_ = screen->id;
     t.mappedAt = screen->mappedAt;
+    if (!waitForDrawing) return t;
     // Drawing is counted from the map on: the window has to be filled with the snapshot.
     watch_.armCoverage(Box{0, 0, watch_.screenWidth(), watch_.screenHeight()});
     watch_.waitUntil([this] { return watch_.coverageReachedAt().has_value(); }, kShortWait);

@@ -43,6 +43,8 @@ public:
     bool showAbout(std::string& why);
 
     std::uint32_t gameScreen() const { return gameScreen_; }
+    // Whether startAttempt waits for the game screen to be drawn all over (the watch's DAMAGE).
+    bool waitForDrawing = true;
 
 private:
     // A window of the role mapped after `since` (and not `except`), within timeoutMs.

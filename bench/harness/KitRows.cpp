@@ -1,29 +1,49 @@
-// The kit's micro-figures: bench_kit's JSON output (medians of its repetitions), each held
-// against the figure recorded for it in the baseline file when that was taken on a machine with
-// the same CPU model and core count; on any other machine they are shown for reference only.
+// The kit's micro-figures against a build of an earlier commit, taken in the same run: bench/run.sh
+// runs this tree's bench_kit and the earlier one's back to back, in several rounds, each writing
+// Google Benchmark's JSON. A row holds each build's fastest round; a benchmark the earlier build
+// lacks is shown without a floor.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "Measures.h"
+#include "Stats.h"
 
 namespace tobarin::bench {
 
 namespace {
 
-constexpr double kRegressionLimit = 1.3;
+constexpr double kRegressionLimit = 1.1;
 
 double toNs(double value, const std::string& unit) {
     if (unit == "us") return value * 1e3;
     if (unit == "ms") return value * 1e6;
     if (unit == "s") return value * 1e9;
     return value;
+}
+
+// One bench_kit run: each benchmark's median (CPU ns) in the order the run gave them; empty when
+// the file is missing or not bench_kit's JSON (named in a note).
+std::vector<std::pair<std::string, double>> readRun(const std::string& path, const std::string& side, Report& report) {
+    std::vector<std::pair<std::string, double>> out;
+    std::ifstream file(path);
+    const nlohmann::json run = file ? nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false)
+                                    : nlohmann::json(nlohmann::json::value_t::discarded);
+    if (run.is_discarded() || !run.contains("benchmarks")) {
+        report.note("kit: " + side + ": " + path + " is not bench_kit's JSON output; left out");
+        return out;
+    }
+    for (const auto& b : run["benchmarks"])
+        if (b.value("run_type", "") == "aggregate" && b.value("aggregate_name", "") == "median")
+            out.emplace_back(b.value("run_name", ""), toNs(b.value("cpu_time", 0.0), b.value("time_unit", "ns")));
+    return out;
 }
 
 }  // namespace
@@ -41,57 +61,56 @@ std::string machineKey() {
 
 void addKitRows(const Options& o, Report& report) {
     if (o.kitJson.empty()) return;
-    std::ifstream file(o.kitJson);
-    if (!file) {
-        report.note("kit: n/a: no output of bench_kit at " + o.kitJson);
-        return;
-    }
-    const nlohmann::json out = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
-    if (out.is_discarded() || !out.contains("benchmarks")) {
-        report.note("kit: n/a: " + o.kitJson + " is not bench_kit's JSON output");
-        return;
-    }
-    // Baseline: "machine: <key>" then "<name> <ns>" lines; '#' starts a comment.
-    std::map<std::string, double> baseline;
-    std::string baselineMachine;
-    if (!o.kitBaseline.empty()) {
-        std::ifstream in(o.kitBaseline);
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] == '#') continue;
-            if (line.rfind("machine: ", 0) == 0) baselineMachine = line.substr(9);
-            else {
-                std::istringstream fields(line);
-                std::string name;
-                double ns = 0;
-                if (fields >> name >> ns) baseline[name] = ns;
-            }
+    // Round i ran this tree's kit and the earlier build's back to back: a pair seen under the same
+    // state of the machine, which on a shared machine changes by a factor of two between rounds.
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<std::pair<double, double>>> pairs;  // (this tree, earlier build)
+    std::map<std::string, std::vector<double>> alone;
+    for (std::size_t i = 0; i < o.kitJson.size(); ++i) {
+        const auto now = readRun(o.kitJson[i], "this tree", report);
+        std::map<std::string, double> before;
+        if (i < o.kitBaseJson.size())
+            for (const auto& [name, ns] : readRun(o.kitBaseJson[i], "the earlier build", report)) before[name] = ns;
+        for (const auto& [name, ns] : now) {
+            if (!alone.count(name)) order.push_back(name);
+            alone[name].push_back(ns);
+            if (before.count(name)) pairs[name].emplace_back(ns, before[name]);
         }
     }
-    const bool comparable = !baseline.empty() && baselineMachine == machineKey();
-    std::ostringstream record;
-    record << "# bench_kit medians (CPU time, ns), recorded by TOBARIN_BENCH_RECORD=1 bench/run.sh\n"
-           << "machine: " << machineKey() << "\n";
-    int rows = 0;
-    for (const auto& run : out["benchmarks"]) {
-        if (run.value("run_type", "") != "aggregate" || run.value("aggregate_name", "") != "median") continue;
-        const std::string name = run.value("run_name", "");
-        const double ns = toNs(run.value("cpu_time", 0.0), run.value("time_unit", "ns"));
-        std::optional<double> floor;
-        if (comparable && baseline.count(name)) floor = baseline[name];
-        report.add({"kit: " + name, ns, floor, "ns", floor ? Goal::RatioAtMost : Goal::Reference, kRegressionLimit});
-        char figure[32];
-        std::snprintf(figure, sizeof figure, "%.1f", ns);
-        record << name << " " << figure << "\n";
-        ++rows;
+    if (order.empty()) {
+        report.note("kit: n/a: bench_kit reported no medians");
+        return;
     }
-    if (!o.kitRecord.empty() && rows > 0) {
-        std::ofstream(o.kitRecord) << record.str();
-        report.note("kit: this run's figures recorded as the baseline in " + o.kitRecord);
+    for (const std::string& name : order) {
+        auto& p = pairs[name];
+        if (p.empty()) {
+            report.add({"kit: " + name, median(alone[name]), std::nullopt, "ns", Goal::Reference, kRegressionLimit});
+            continue;
+        }
+        // Other work on the machine only ever slows a run down, by up to a factor of two even
+        // between two runs a second apart: each build's fastest round is the one least disturbed.
+        double fastNow = p.front().first, fastBefore = p.front().second;
+        for (const auto& [a, b] : p) {
+            fastNow = std::min(fastNow, a);
+            fastBefore = std::min(fastBefore, b);
+        }
+        report.add({"kit: " + name, fastNow, fastBefore, "ns", Goal::RatioAtMost, kRegressionLimit});
+        std::sort(p.begin(), p.end(),
+                  [](const auto& a, const auto& b) { return a.first / a.second < b.first / b.second; });
+        const auto [lo, hi] = std::minmax_element(alone[name].begin(), alone[name].end());
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "kit: %s: this tree %.1f-%.1f ns over %zu runs; ratio per round %.2fx-%.2fx",
+                      name.c_str(), *lo, *hi, alone[name].size(), p.front().first / p.front().second,
+                      p.back().first / p.back().second);
+        report.note(buf);
     }
-    if (rows == 0) report.note("kit: n/a: bench_kit reported no medians");
-    else if (comparable) report.note("kit: the floor of a kit row is its recorded baseline (bench/kit_baseline.txt, same machine)");
-    else if (!baseline.empty())
-        report.note("kit: recorded baseline is from \"" + baselineMachine + "\", this is \"" + machineKey() + "\": shown without a floor");
+    if (pairs.empty() || pairs.begin()->second.empty())
+        report.note("kit: no earlier build to compare with (" +
+                    (o.kitBaseName.empty() ? std::string("none given") : o.kitBaseName) + "): shown without a floor");
+    else
+        report.note("kit: the floor of a kit row is the same benchmark built from " + o.kitBaseName +
+                    ", run right before or after this tree's, benchmark by benchmark, in each of " +
+                    std::to_string(pairs.begin()->second.size()) + " rounds; each row shows each build's fastest round (the median of 3 repetitions)");
 }
 
 }  // namespace tobarin::bench

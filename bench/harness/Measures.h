@@ -18,6 +18,8 @@ void measureSetUp(const Options& o, Report& report);
 void measureTick(const Options& o, Report& report);
 void measureIdle(const Options& o, Report& report);
 void measureMemory(const Options& o, Report& report);
+// In a Wayland session (DISPLAY is its XWayland): click to frozen screen against the portal.
+void measureWaylandSetUp(const Options& o, Report& report);
 void addKitRows(const Options& o, Report& report);
 // The CPU model and the number of cores: which machine the figures belong to.
 std::string machineKey();

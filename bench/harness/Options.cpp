@@ -11,9 +11,10 @@ namespace {
 
 [[noreturn]] void usage(const char* self) {
     std::fprintf(stderr,
-                 "usage: %s --floor PATH [--game PATH] [--kit-json PATH] [--kit-baseline PATH]\n"
-                 "          [--kit-record PATH] [--runs N] [--attempts N] [--seconds S] [--screen WxH]\n"
-                 "          [--logs DIR] [--only startup,setup,tick,idle,memory] [--wrap \"CMD ARGS\"]\n",
+                 "usage: %s --floor PATH [--game PATH] [--kit-json PATH]... [--kit-base-json PATH]...\n"
+                 "          [--kit-base-name NAME] [--runs N] [--attempts N] [--seconds S] [--screen WxH]\n"
+                 "          [--logs DIR] [--only startup,setup,tick,idle,memory,wayland] [--wrap \"CMD ARGS\"]\n"
+                 "          [--click-command \"CMD ARGS\"] [--portal-shot PATH]\n",
                  self);
     std::exit(2);
 }
@@ -30,9 +31,9 @@ Options parseOptions(int argc, char** argv) {
         };
         if (arg == "--game") o.game = value();
         else if (arg == "--floor") o.floorWindow = value();
-        else if (arg == "--kit-json") o.kitJson = value();
-        else if (arg == "--kit-baseline") o.kitBaseline = value();
-        else if (arg == "--kit-record") o.kitRecord = value();
+        else if (arg == "--kit-json") o.kitJson.push_back(value());
+        else if (arg == "--kit-base-json") o.kitBaseJson.push_back(value());
+        else if (arg == "--kit-base-name") o.kitBaseName = value();
         else if (arg == "--logs") o.logDir = value();
         else if (arg == "--runs") o.startUpRuns = std::atoi(value().c_str());
         else if (arg == "--attempts") o.setUpAttempts = std::atoi(value().c_str());
@@ -42,6 +43,11 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--only") {
             std::stringstream list(value());
             for (std::string m; std::getline(list, m, ',');) o.only.insert(m);
+        } else if (arg == "--click-command") {
+            std::stringstream words(value());
+            for (std::string w; words >> w;) o.clickCommand.push_back(w);
+        } else if (arg == "--portal-shot") {
+            o.portalShot = value();
         } else if (arg == "--wrap") {
             std::stringstream words(value());
             for (std::string w; words >> w;) o.wrap.push_back(w);

@@ -10,20 +10,27 @@ namespace tobarin::bench {
 struct Options {
     std::string game;          // the tobarin executable; empty or missing: its figures are n/a
     std::string floorWindow;   // bench_floor_window
-    std::string kitJson;       // bench_kit's JSON output (--benchmark_out_format=json), optional
-    std::string kitBaseline;   // recorded kit figures, optional
-    std::string kitRecord;     // where to record this run's kit figures as the new baseline, optional
+    // bench_kit's JSON outputs (--benchmark_out_format=json), one per run, of this tree and of the
+    // earlier build it is compared with; kitBaseName says which commit that is.
+    std::vector<std::string> kitJson, kitBaseJson;
+    std::string kitBaseName;
     std::string logDir;        // where the programs' output goes; a temporary folder when empty
     int width = 1920, height = 1080;
     int startUpRuns = 12;      // per program, after one warm-up run each
     int setUpAttempts = 5;
     double cpuSeconds = 20;    // the tick and idle windows
-    std::set<std::string> only;  // measures to run; empty: all
+    std::set<std::string> only;  // measures to run; empty: all ("wayland" only when named)
+    // The Wayland session's row, run inside a session that bench/wayland_setup.sh starts: the
+    // command that clicks (wl_helper), and bench_portal_shot.
+    std::vector<std::string> clickCommand;
+    std::string portalShot;
     // A command the game is started under (perf record ..., valgrind ...), for profiling only:
     // the CPU and memory figures are then the wrapper's.
     std::vector<std::string> wrap;
 
-    bool wants(const std::string& measure) const { return only.empty() || only.count(measure) > 0; }
+    bool wants(const std::string& measure) const {
+        return only.empty() ? measure != "wayland" : only.count(measure) > 0;
+    }
 };
 
 // Parses argv; prints usage and exits on a malformed line.

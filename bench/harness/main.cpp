@@ -42,9 +42,13 @@ int main(int argc, char** argv) {
     if (o.wants("tick")) measureTick(o, report);
     if (o.wants("idle")) measureIdle(o, report);
     if (o.wants("memory")) measureMemory(o, report);
+    if (o.wants("wayland")) measureWaylandSetUp(o, report);
     addKitRows(o, report);
-    report.note("machine: " + machineKey() + "; screen " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-                "x24 on Xvfb; programs' output in " + o.logDir);
+    const bool session = o.only.size() == 1 && o.wants("wayland");
+    report.note("machine: " + machineKey() + "; " +
+                (session ? std::string("in the Wayland session's XWayland")
+                         : "screen " + std::to_string(o.width) + "x" + std::to_string(o.height) + "x24 on Xvfb") +
+                "; programs' output in " + o.logDir);
     report.print(stdout);
     return 0;
 }

@@ -188,6 +188,65 @@ TEST_F(QtBackendTest, PrintScreenOfABlackScreenIsAPicture) {
     backend().clearClipboard();
 }
 
+// The game clears the clipboard and presses Print Screen at once; other programs see the clipboard
+// cleared as soon as events are taken, and the new picture as the clipboard's, taken from another
+// program's copy too; a picture the game still holds keeps its pixels.
+TEST_F(QtBackendTest, ClipboardClearAndPrintScreenAsOtherProgramsSeeThem) {
+    const HWND ring = makeWindow({20, 600, 60, 640}, 0xFF405060);
+    const WindowId other = foreignWindow(300, 100, 80, 60, 0x00C00000);
+    ASSERT_TRUE(settle([&] { return showsColour(310, 110, 0xC00000) && x().isMapped(ring); }));
+    // A click on the game's window comes after the other program's copy, as a player's would.
+    const auto clickRing = [&] {
+        events().clear();
+        x().clickAt(30, 620);
+        return settle([&] { return !events().mouseDowns.empty(); });
+    };
+
+    x().takeSelection("CLIPBOARD", other);
+    ASSERT_TRUE(clickRing());
+    backend().clearClipboard();
+    EXPECT_EQ(backend().clipboardBitmap(), nullptr);
+    backend().processPendingEvents();
+    EXPECT_EQ(x().selectionOwner("CLIPBOARD"), 0u);
+
+    x().takeSelection("CLIPBOARD", other);
+    ASSERT_TRUE(clickRing());
+    backend().clearClipboard();
+    backend().pressPrintScreen();
+    const WindowId owner = x().selectionOwner("CLIPBOARD");
+    EXPECT_NE(owner, 0u);
+    EXPECT_NE(owner, other);
+    const Picture first = backend().clipboardBitmap();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->at(310, 110) & 0xFFFFFFu, 0xC00000u);
+
+    // The next attempt's picture while the last one is still held: both stay as they were taken.
+    foreignWindow(300, 100, 80, 60, 0x0000C000);
+    ASSERT_TRUE(settle([&] { return showsColour(310, 110, 0x00C000); }));
+    backend().clearClipboard();
+    backend().pressPrintScreen();
+    Picture second = backend().clipboardBitmap();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->at(310, 110) & 0xFFFFFFu, 0x00C000u);
+    EXPECT_EQ(first->at(310, 110) & 0xFFFFFFu, 0xC00000u);
+
+    // Only the clipboard holds the last picture now: the next one is still the screen's.
+    second.reset();
+    foreignWindow(300, 100, 80, 60, 0x000000C0);
+    ASSERT_TRUE(settle([&] { return showsColour(310, 110, 0x0000C0); }));
+    backend().clearClipboard();
+    backend().pressPrintScreen();
+    const Picture third = backend().clipboardBitmap();
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->at(310, 110) & 0xFFFFFFu, 0x0000C0u);
+    EXPECT_EQ(first->at(310, 110) & 0xFFFFFFu, 0xC00000u);
+
+    backend().clearClipboard();
+    backend().processPendingEvents();
+    EXPECT_EQ(x().selectionOwner("CLIPBOARD"), 0u);
+    EXPECT_EQ(backend().clipboardBitmap(), nullptr);
+}
+
 // ---- input
 
 TEST_F(QtBackendTest, MousePressesReachTheCoreWithTheMiddleButtonAndModifiers) {

@@ -67,6 +67,15 @@ XClient::~XClient() {
 
 void XClient::sync() { XSync(display_, False); }
 
+WindowId XClient::selectionOwner(const std::string& selection) {
+    return XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False));
+}
+
+void XClient::takeSelection(const std::string& selection, WindowId window) {
+    XSetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False), window, CurrentTime);
+    XSync(display_, False);
+}
+
 std::vector<WindowId> XClient::children(WindowId window) { return childrenOf(display_, window); }
 
 std::vector<WindowId> XClient::topLevelWindows(bool mappedOnly) {

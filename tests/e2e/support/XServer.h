@@ -94,6 +94,11 @@ public:
     void setWorkArea(int x, int y, int width, int height);
     void removeWorkArea();
 
+    // The owner of a selection ("CLIPBOARD"), 0 for none; taking it for a window of ours, as a
+    // program does that copies something.
+    WindowId selectionOwner(const std::string& selection);
+    void takeSelection(const std::string& selection, WindowId window);
+
     // Waits until the server has carried out everything this client sent.
     void sync();
 

@@ -20,6 +20,7 @@
 #include "platform/backends/qt/QtDeviceScale.h"
 #include "platform/backends/qt/QtDialogs.h"
 #include "platform/backends/qt/QtRegionConversion.h"
+#include "platform/backends/qt/QtSetUpTrace.h"
 #include "platform/backends/qt/x11/X11Compositor.h"
 #include "platform/backends/qt/x11/X11GameSelection.h"
 
@@ -279,10 +280,12 @@ void QtBackend::showTopLevel(QtWindow& w) {
     }
     // A window that is shown comes to the front and takes the keyboard, as on Windows.
     const bool wasHidden = !w.isVisible();
+    traceStep("window: show");
     w.show();
     if (destroyWatch_) destroyWatch_->watch(static_cast<unsigned long>(w.handle()), false);
     if (wasHidden && w.translucent()) settleShownTranslucent(w);
     bringToFront(w);
+    traceStep("window: shown");
 }
 
 void QtBackend::setWindowCaption(HWND window, const std::string& caption) {
@@ -302,6 +305,7 @@ void QtBackend::setWindowTopmost(HWND window) {
 
 void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) {
     if (X11DirectWindow* d = findDirect(window)) {
+        traceStep("present");
         d->present(std::move(pixels));
         return;
     }
@@ -330,6 +334,7 @@ bool QtBackend::wantsDirectWindow(const WindowOptions& options) {
 
 HWND QtBackend::createDirectWindow(const WindowOptions& options) {
     const HWND parent = options.kind == WindowKind::Child ? options.parent : 0;
+    traceStep(parent ? "box: create" : "game screen: create");
     // Whatever Qt sent is carried out first, so a new top-level window goes above every window Qt has mapped.
     if (!parent) x11_->syncPeer();
     auto window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent), options.geometry);
@@ -339,6 +344,7 @@ HWND QtBackend::createDirectWindow(const WindowOptions& options) {
     if (destroyWatch_ && !parent) destroyWatch_->watch(window->id(), true);
     direct_[handle] = DirectWindow{std::move(window), parent};
     x11_->windowsChanged();
+    traceStep("created");
     return handle;
 }
 
@@ -375,10 +381,14 @@ void QtBackend::destroyedOutside(unsigned long window) {
 
 void QtBackend::showDirect(X11DirectWindow& window) {
     // A window that is shown comes to the front and takes the keyboard, as on Windows.
+    traceStep("game screen: map");
     window.setVisible(true);
+    traceStep("game screen: mapped and put");
     x11_->windowsChanged();
     x11_->activate(static_cast<XWindow>(window.id()));
+    traceStep("game screen: focus given");
     restoreAboveWindows();
+    traceStep("game screen: topmost windows raised");
 }
 
 void QtBackend::directButtonPressed(unsigned long window, int button, unsigned state, int x, int y) {
@@ -529,31 +539,65 @@ QRect QtBackend::gameScreenArea() {
 // ---- clipboard and the Print Screen key
 
 void QtBackend::pressPrintScreen() {
+    traceStep("print screen: flush");
     flushToServer();
     printed_.reset();
     printedDevice_.reset();
     // The last picture's memory is taken again when nobody holds it any more (the game clears the
-    // clipboard first): 8 MB at 1920x1080 that need not be faulted in afresh.
-    if (!shotBuffer_ || shotBuffer_.use_count() > 1) shotBuffer_ = std::make_shared<Image>();
-    if (!takeSnapshot(*shotBuffer_)) return;
+    // clipboard first): 8 MB at 1920x1080 that need not be faulted in afresh. While a clear is due,
+    // the clipboard's hold on it does not count: nothing reads the clipboard before the new picture
+    // replaces it or the clear is carried out, both within this call. (Not with the portal, whose
+    // picture comes in memory of its own.)
+    const bool clipboardLetsGo = clipboardClearDue_ && clipboardHoldsShot_ && *clipboardHoldsShot_ &&
+                                 !displayIsXWayland();
+    if (!shotBuffer_ || shotBuffer_.use_count() > (clipboardLetsGo ? 2 : 1)) {
+        carryOutClipboardClear();
+        shotBuffer_ = std::make_shared<Image>();
+    }
+    traceStep("print screen: capture");
+    if (!takeSnapshot(*shotBuffer_)) {
+        carryOutClipboardClear();
+        return;
+    }
+    traceStep("print screen: captured, to the clipboard");
     const std::shared_ptr<Image>& shot = shotBuffer_;
     // The clipboard's image shares the captured pixels: no copy, no conversion, until another
     // program asks for them.
-    auto* keep = new Picture(shot);
+    struct ClipboardShot {
+        Picture picture;
+        std::shared_ptr<bool> held;
+        ~ClipboardShot() { *held = false; }
+    };
+    clipboardHoldsShot_ = std::make_shared<bool>(true);
+    auto* keep = new ClipboardShot{shot, clipboardHoldsShot_};
     const QImage image(reinterpret_cast<const uchar*>(shot->pixels.data()), shot->width, shot->height,
                        static_cast<qsizetype>(shot->width) * 4, QImage::Format_RGB32,
-                       [](void* p) { delete static_cast<Picture*>(p); }, keep);
+                       [](void* p) { delete static_cast<ClipboardShot*>(p); }, keep);
+    // Taking the selection for the picture also does what a clear still due would do.
+    clipboardClearDue_ = false;
     QGuiApplication::clipboard()->setImage(image);
     // The game works in its own pixels; on a scaled desktop it gets the picture at those.
     const int scale = deviceScale();
     printedDevice_ = shot;
     printed_ = scale == 1 ? Picture(shot) : std::make_shared<const Image>(toGamePixels(*shot, scale));
     printedAtChange_ = clipboardChanges_;
+    traceStep("print screen: on the clipboard");
 }
 
 void QtBackend::clearClipboard() {
+    traceStep("clipboard: clear");
     printed_.reset();
     printedDevice_.reset();
+    // Carried out before anything can look at the clipboard: before it is read, before events are
+    // taken (nobody is answered in between), unless Print Screen puts a picture in its place
+    // first. Qt's clear asks the server for the owner and, if another program holds something, for
+    // its formats: round trips that the picture's claim of the selection makes needless.
+    clipboardClearDue_ = true;
+}
+
+void QtBackend::carryOutClipboardClear() {
+    if (!clipboardClearDue_) return;
+    clipboardClearDue_ = false;
     QGuiApplication::clipboard()->clear();
 }
 
@@ -562,6 +606,8 @@ Picture QtBackend::devicePicture(const Picture& picture) {
 }
 
 Picture QtBackend::clipboardBitmap() {
+    traceStep("clipboard: read");
+    carryOutClipboardClear();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (printed_ && printedAtChange_ == clipboardChanges_ && clipboard->ownsClipboard()) return printed_;
     printed_.reset();
@@ -601,6 +647,8 @@ void QtBackend::flushToServer() {
 }
 
 void QtBackend::processPendingEvents() {
+    traceStep("events: process");
+    carryOutClipboardClear();
     forgetPointer();
     deleteRetiredWindows();
     // What Qt sent is carried out first, so that the events it caused are there to be taken.
@@ -611,9 +659,11 @@ void QtBackend::processPendingEvents() {
     x11_->compositor().collectRepaints();
     followCompositor();
     forgetPointer();
+    traceStep("events: processed");
 }
 
 void QtBackend::sleepMs(int ms) {
+    carryOutClipboardClear();
     flushToServer();
     x11_->flush();
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -622,6 +672,7 @@ void QtBackend::sleepMs(int ms) {
 
 void QtBackend::runLoopUntil(const std::function<bool()>& done) {
     while (!done()) {
+        carryOutClipboardClear();
         deleteRetiredWindows();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -631,6 +682,7 @@ void QtBackend::runLoopUntil(const std::function<bool()>& done) {
 }
 
 int QtBackend::messageBox(const std::string& text, const std::string& title, int style) {
+    carryOutClipboardClear();
     flushToServer();
     // Where a compositor draws the windows that bypass the window manager above all managed
     // ones (XWayland's: mutter, KWin, sway), a managed box would lie under the game screen and the
@@ -663,6 +715,7 @@ int QtBackend::messageBox(const std::string& text, const std::string& title, int
 }
 
 int QtBackend::popupMenu(const std::vector<MenuEntry>& entries, PixelPoint screenPx) {
+    carryOutClipboardClear();
     flushToServer();
     const int chosen = runPopupMenu(entries, screenPx);
     forgetPointer();
@@ -685,8 +738,10 @@ std::string QtBackend::executablePath() {
 // ---- input from the windows
 
 void QtBackend::windowMouseDown(QtWindow& window, int button, int shift, int x, int y) {
+    traceStep("press: handler");
     forgetPointer();
     if (sink_ && isLive(window)) sink_->mouseDown(window.handle(), button, shift, x, y);
+    traceStep("press: handler done");
 }
 
 void QtBackend::windowCloseRequested(QtWindow& window) {

@@ -102,6 +102,7 @@ private:
     bool isLive(const QtWindow& window) const;
     // Lets paints that Qt still holds reach the server, and waits until it has them.
     void flushToServer();
+    void carryOutClipboardClear();
     void deleteRetiredWindows();
     void showTopLevel(QtWindow& window);
     // Raises the top-level window and gives it the keyboard.
@@ -174,6 +175,10 @@ private:
     std::shared_ptr<Image> shotBuffer_;
     unsigned clipboardChanges_ = 0;
     unsigned printedAtChange_ = 0;
+    // A clear of the clipboard the game asked for and Qt has not been told of yet.
+    bool clipboardClearDue_ = false;
+    // Whether the clipboard's image of the last picture still exists (Qt may drop it any time).
+    std::shared_ptr<bool> clipboardHoldsShot_;
     std::string captureError_;
     bool captureFailureSaid_ = false;  // standard error heard why once this run
     std::chrono::steady_clock::time_point windowLeftAt_{};  // on XWayland: one of ours last left the screen

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/backends/qt/QtRegionConversion.h"
+#include "platform/backends/qt/QtSetUpTrace.h"
 
 namespace tobarin {
 
@@ -86,6 +87,8 @@ void QtWindow::paintEvent(QPaintEvent*) {
     if (shown.width() < all.width()) painter.fillRect(shown.width(), 0, all.width() - shown.width(), all.height(), face);
     if (shown.height() < all.height())
         painter.fillRect(0, shown.height(), std::min(shown.width(), all.width()), all.height() - shown.height(), face);
+    if (setUpTraceOn() && isWindow() && screen() && geometry() == screen()->geometry())
+        traceStepSlow("game screen: painted");
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
 
@@ -30,8 +31,27 @@ X11Compositor::X11Compositor(Display* display) : display_(display) {}
 X11Compositor::~X11Compositor() { stopWatching(); }
 
 bool X11Compositor::compositorRunning() {
-    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
-    return XGetSelectionOwner(display_, XInternAtom(display_, name.c_str(), False)) != None;
+    if (fixesEventBase_ < 0) {
+        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
+        compositorSelection_ = XInternAtom(display_, name.c_str(), False);
+        int eventBase = 0, errorBase = 0;
+        const bool follow = XFixesQueryExtension(display_, &eventBase, &errorBase);
+        // Selected before the owner is read, so that no change in between goes unseen.
+        if (follow)
+            XFixesSelectSelectionInput(display_, DefaultRootWindow(display_), compositorSelection_,
+                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
+        compositorOwned_ = XGetSelectionOwner(display_, compositorSelection_) != None;
+        if (follow) fixesEventBase_ = eventBase;
+        return compositorOwned_;
+    }
+    XEvent event;
+    while (XCheckTypedEvent(display_, fixesEventBase_ + XFixesSelectionNotify, &event)) {
+        const auto& change = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        if (change.selection == compositorSelection_)
+            compositorOwned_ = change.subtype == XFixesSetSelectionOwnerNotify && change.owner != None;
+    }
+    return compositorOwned_;
 }
 
 bool X11Compositor::isXWayland(bool outputsNamedXWayland) {

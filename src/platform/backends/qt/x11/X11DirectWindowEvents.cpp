@@ -3,13 +3,25 @@
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <QMetaObject>
+
+#include "platform/backends/qt/QtSetUpTrace.h"
 
 namespace tobarin {
 
 X11DirectWindowEvents::X11DirectWindowEvents(xcb_connection_t* connection, Handlers handlers)
     : connection_(connection), handlers_(std::move(handlers)) {
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // Qt reads presses on its own windows as XInput 2 events: traced by that extension's code.
+    if (setUpTraceOn()) {
+        static constexpr char kXInput[] = "XInputExtension";
+        const auto cookie = xcb_query_extension(connection_, sizeof kXInput - 1, kXInput);
+        if (xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection_, cookie, nullptr)) {
+            if (reply->present) inputOpcode_ = reply->major_opcode;
+            std::free(reply);
+        }
+    }
 }
 
 X11DirectWindowEvents::~X11DirectWindowEvents() {
@@ -28,8 +40,14 @@ void X11DirectWindowEvents::forget(unsigned long window) { windows_.erase(window
 bool X11DirectWindowEvents::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    constexpr std::uint16_t kXIButtonPress = 4;
+    if (inputOpcode_ && (event->response_type & 0x7F) == XCB_GE_GENERIC &&
+        reinterpret_cast<const xcb_ge_generic_event_t*>(event)->extension == inputOpcode_ &&
+        reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type == kXIButtonPress)
+        traceStep("press: read from the server (XInput 2)");
     switch (event->response_type & 0x7F) {
         case XCB_BUTTON_PRESS: {
+            traceStep("press: read from the server");
             const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
             if (!windows_.contains(press->event)) return false;
             if (handlers_.pressesBlocked && handlers_.pressesBlocked()) return true;

@@ -6,6 +6,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <unordered_set>
 
@@ -40,6 +41,7 @@ private:
     xcb_connection_t* connection_;
     Handlers handlers_;
     std::unordered_set<unsigned long> windows_;
+    std::uint8_t inputOpcode_ = 0;  // XInput's major opcode, known only while tracing
 };
 
 }  // namespace tobarin

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The set-up in a Wayland session: a headless sway with XWayland and the desktop portal (pipewire,
+# xdg-desktop-portal, -wlr for the screenshot, -gtk for Access) on one session bus, started as the
+# Wayland end-to-end run starts it; inside it bench_harness --only wayland times the game's click
+# to its painted game screen against the portal's Screenshot call alone (bench_portal_shot).
+#   bench/wayland_setup.sh <bench build folder> <logs folder> [harness options...]
+# Prints the harness's table; ends with 0 with a note instead when sway or the portals are missing.
+set -euo pipefail
+build=$(realpath "$1")
+logs=$2
+shift 2
+mkdir -p "$logs"
+logs=$(realpath "$logs")
+
+note() { printf '\nWayland session: n/a: %s\n' "$*"; exit 0; }
+for tool in sway Xwayland pipewire wireplumber dbus-run-session setpriv; do
+  command -v "$tool" >/dev/null || note "no $tool"
+done
+for libexec in xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk; do
+  [ -x /usr/libexec/$libexec ] || note "no $libexec"
+done
+helper=$(find "$build/tests" -name wl_helper -type f -perm -u+x | head -1)
+for f in "$build/tobarin" "$build/bench/bench_harness" "$build/bench/bench_portal_shot" "$helper"; do
+  if [ -z "$f" ] || [ ! -x "$f" ]; then note "not built: ${f:-wl_helper}"; fi
+done
+
+work=$(mktemp -d /tmp/tobarin-bench-wayland.XXXXXX)
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  # sway refuses to run as root: the session belongs to a user made for the purpose.
+  user=tobarin-e2e
+  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent \
+    --shell /usr/sbin/nologin "$user" || id -u "$user" >/dev/null
+  chown "$user:" "$work"
+  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
+fi
+chmod 0700 "$work"
+# The programs are copied where the session's user can run them.
+mkdir "$work/bin"
+cp "$build/tobarin" "$build/bench/bench_harness" "$build/bench/bench_portal_shot" "$helper" "$work/bin/"
+mkdir "$work/logs"
+[ ${#as_user[@]} -eq 0 ] || chown -R "$user:" "$work/bin" "$work/logs"
+
+session_pid=
+cleanup() {
+  if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  cp -r "$work/logs/." "$logs/" 2>/dev/null || true
+  for log in sway portal portal-wlr session; do [ -f "$work/$log.log" ] && cp "$work/$log.log" "$logs/"; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+size=${TOBARIN_BENCH_WAYLAND_SIZE:-1920x1080}
+width=${size%x*} height=${size#*x}
+cat >"$work/sway.conf" <<CONF
+xwayland enable
+output HEADLESS-1 resolution ${width}x${height} position 0 0 bg #3070a0 solid_color
+default_border none
+focus_follows_mouse no
+CONF
+
+cat >"$work/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+set -u
+cd "$WORK"
+export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+pipewire >pipewire.log 2>&1 &
+wireplumber >wireplumber.log 2>&1 &
+WAYLAND_DISPLAY= sway -c "$WORK/sway.conf" >sway.log 2>&1 &
+for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/sway-ipc.* >/dev/null 2>&1 && break; sleep 0.1; done
+socket=$(ls "$XDG_RUNTIME_DIR" | grep -E '^wayland-[0-9]+$' | head -1)
+ln -s "$socket" "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* | head -1)
+/usr/libexec/xdg-desktop-portal-wlr >portal-wlr.log 2>&1 &
+/usr/libexec/xdg-desktop-portal-gtk >portal-gtk.log 2>&1 &
+/usr/libexec/xdg-desktop-portal -r >portal.log 2>&1 &
+# XWayland starts on the first X client; sway's children learn its display.
+swaymsg exec 'env > env.txt' >/dev/null
+echo "WAYLAND_DISPLAY=$WAYLAND_DISPLAY SWAYSOCK=$SWAYSOCK DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" >session.env
+wait
+SESSION
+chmod +x "$work/session.sh"
+mkdir -m 0700 "$work/run"
+[ ${#as_user[@]} -eq 0 ] || chown "$user:" "$work/run"
+setsid "${as_user[@]}" env WORK="$work" HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CURRENT_DESKTOP=sway \
+  XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-tobarin \
+  dbus-run-session -- "$work/session.sh" >"$work/session.log" 2>&1 &
+session_pid=$!
+
+wait_for() {  # wait_for <tenths of a second> <command...>
+  local n=$1
+  shift
+  for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+wait_for 150 test -s "$work/session.env" || note "sway did not start (see $logs/sway.log)"
+wait_for 150 grep -q '^DISPLAY=' "$work/env.txt" || note "sway gave no XWayland display"
+set -a
+# shellcheck disable=SC1091
+. "$work/session.env"
+set +a
+DISPLAY=$(sed -n 's/^DISPLAY=//p' "$work/env.txt")
+export DISPLAY XDG_RUNTIME_DIR="$work/run" SCREEN_W="$width" SCREEN_H="$height"
+echo
+echo "In a Wayland session (headless sway ${width}x${height}, XWayland, xdg-desktop-portal-wlr):"
+echo
+"${as_user[@]}" env HOME="$work" "$work/bin/bench_harness" --floor /nonexistent --game "$work/bin/tobarin" \
+  --only wayland --click-command "$work/bin/$(basename "$helper")" --portal-shot "$work/bin/bench_portal_shot" \
+  --logs "$work/logs" "$@"
