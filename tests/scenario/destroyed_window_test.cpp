@@ -15,6 +15,8 @@ struct DestroyCase {
     std::function<void(Destroyed& game)> destroy;
     bool ends;  // the program ends
 };
+// The case's name in test listings (the bytes of the value would change from build to build).
+void PrintTo(const DestroyCase& c, std::ostream* os) { *os << c.name; }
 
 class Destroyed : public GameFixture, public ::testing::WithParamInterface<DestroyCase> {
 public:

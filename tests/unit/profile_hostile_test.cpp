@@ -72,6 +72,8 @@ struct MarkCase {
     std::string best;  // MHIT as read before the save
     std::string after;
 };
+// The case's name in test listings (the bytes of the value would change from build to build).
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<MarkCase> kMarkCases = {
     {"record_read_and_replaced_in_place", kMark + "[DATA]\r\nHIT=5\r\nMHIT=9\r\n", "5", "9",
@@ -116,6 +118,8 @@ struct OwnerCase {
     const char* group;
     mode_t mode;
 };
+// The case's name in test listings (the bytes of the value would change from build to build).
+void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<OwnerCase> kOwnerCases = {
     {"players_private_file", "nobody", "nogroup", 0600},
@@ -157,6 +161,8 @@ struct LinkCase {
     bool targetExists;        // a root-only file, or a dangling link naming a new one
     bool followed;
 };
+// The case's name in test listings (the bytes of the value would change from build to build).
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<LinkCase> kLinkCases = {
     {"planted_by_another_user_to_a_root_file", "nobody", "daemon", true, false},
@@ -255,6 +261,8 @@ struct NoFileCase {
     // Puts the thing at or behind dir/tobarin.ini; returns the path whose opens are counted.
     std::function<fs::path(const fs::path& dir, const OwnTerminal& terminal)> arrange;
 };
+// The case's name in test listings (the bytes of the value would change from build to build).
+void PrintTo(const NoFileCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<NoFileCase> kNoFileCases = {
     {"fifo_in_place_of_the_file",

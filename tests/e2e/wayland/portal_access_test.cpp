@@ -33,6 +33,8 @@ struct AccessCase {
     const char* desktop;  // XDG_CURRENT_DESKTOP; nullptr: unset
     bool asks;
 };
+// The case's name in test listings (the bytes of the value would change from build to build).
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
 
 class PortalAccess : public ::testing::TestWithParam<AccessCase> {
 protected:
