@@ -16,6 +16,8 @@ packages=(
   sway swaybg xwayland grim pipewire wireplumber
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
   libwayland-dev wayland-protocols
+  # GNOME, KDE Plasma (KWin) and weston Wayland sessions, for their end-to-end tests
+  gnome-shell xdg-desktop-portal-gnome libglib2.0-bin dconf-service kwin-wayland weston
   # the Windows program, cross-built and tested under Wine
   g++-mingw-w64-x86-64 wine wine64 fonts-wine googletest
   # its release files: the installer (wixl) and the tools that look into it (msitools)

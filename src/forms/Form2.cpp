@@ -106,10 +106,6 @@ void Form2Class::Form_Load() {
     keybd_event(VK_SNAPSHOT, 0, 0, 0);
     keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
     DoEvents();
-    if (const std::string failure = ScreenCaptureError(); !failure.empty()) {
-        RefuseAttempt(failure);
-        return;
-    }
     setPicture(Clipboard::GetData());
     setTop(0);
     setLeft(0);
@@ -119,14 +115,6 @@ void Form2Class::Form_Load() {
     PlaceMelon();
     HintCount = 0;
     Timer1.setEnabled(true);
-}
-
-// The screen could not be read: a frozen picture of nothing would be no game. The player hears
-// why, and the launcher greets again as after an attempt; the pointer was never hidden.
-void Form2Class::RefuseAttempt(const std::string& failure) {
-    MsgBox(failure, vbOKOnly);
-    ShowLauncherBalloon(TALK_GREETING);
-    Unload(*this);
 }
 
 // Puts the whole watermelon at a random place in the top-left quarter of the screen.

@@ -31,7 +31,6 @@ private:
     void Timer1_Timer();
 
     void PlaceMelon();
-    void RefuseAttempt(const std::string& failure);
     void SaveHitRecord();
     void EndAttempt(Ending ending);
 

@@ -11,7 +11,10 @@ std::int32_t GetWorkAreaBottom() {
     // it leaves out.
     const std::int32_t a = GetSystemMetrics(SM_CYFULLSCREEN);
     const std::int32_t b = GetSystemMetrics(SM_CYCAPTION);
-    const std::int32_t s = a + b;
+    // Its bottom edge lies that far below its top, which a panel at the screen's top moves down.
+    RECT work;
+    const std::int32_t top = SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) ? work.Top : 0;
+    const std::int32_t s = top + a + b;
     // In twips, to the nearest whole number.
     return CLng(static_cast<double>(Screen::TwipsPerPixelY()) * s);
 }

@@ -235,6 +235,18 @@ TEST_F(QtBackendTest, ClipboardClearAndPrintScreenAsOtherProgramsSeeThem) {
     EXPECT_EQ(backend().clipboardBitmap(), nullptr);
 }
 
+// On a plain X server the picture is the server's own: a screen all black is the screen as it is.
+TEST_F(QtBackendTest, PrintScreenOfABlackScreenIsAPicture) {
+    makeWindow({0, 0, kScreenWidth, kScreenHeight}, 0xFF000000);
+    ASSERT_TRUE(settle([&] { return showsColour(kScreenWidth / 2, kScreenHeight / 2, 0x000000); }));
+    backend().pressPrintScreen();
+    EXPECT_EQ(backend().screenCaptureError(), "");
+    const Picture shot = backend().clipboardBitmap();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->at(kScreenWidth / 2, kScreenHeight / 2) & 0xFFFFFFu, 0u);
+    backend().clearClipboard();
+}
+
 // ---- input
 
 TEST_F(QtBackendTest, MousePressesReachTheCoreWithTheMiddleButtonAndModifiers) {
@@ -472,8 +484,13 @@ TEST_F(QtBackendTest, FullScreenClientAndCaptionAddUpToTheWorkArea) {
     };
     x().setWorkArea(0, 0, kScreenWidth, kScreenHeight - 40);
     EXPECT_TRUE(settle([&] { return workHeight() == kScreenHeight - 40; }));
+    EXPECT_EQ(backend().screenMetrics().workAreaTopPx, 0);
+    // The same panel at the top: the work area's bottom is the screen's.
+    x().setWorkArea(0, 40, kScreenWidth, kScreenHeight - 40);
+    EXPECT_TRUE(settle([&] { return backend().screenMetrics().workAreaTopPx == 40; }));
+    EXPECT_EQ(workHeight(), kScreenHeight - 40);
     x().removeWorkArea();
-    EXPECT_TRUE(settle([&] { return workHeight() == kScreenHeight; }));
+    EXPECT_TRUE(settle([&] { return workHeight() == kScreenHeight && backend().screenMetrics().workAreaTopPx == 0; }));
 }
 
 TEST_F(QtBackendTest, TimersFireOnTheGuiThread) {

@@ -72,34 +72,29 @@ TEST_F(AttemptTest, WithoutABitmapOnTheClipboardTheAttemptStillPlays) {
     EXPECT_EQ(sim.messageBoxes[0].text, "アタリ！もう一回する？");
 }
 
-TEST_F(AttemptTest, AScreenThatCannotBeReadStartsNoAttemptAndSaysWhy) {
-    sim.printScreenFailure = "The screen could not be read: no portal.";
-    bool greetingDuringTheBox = true;
-    sim.answerMessageBox = [&](const MessageBoxCall&) {
-        greetingDuringTheBox = balloonVisible();
-        return vbOK;
-    };
-    const std::string recordBefore = settingsExist() ? settingsText() : "";
+TEST_F(AttemptTest, AScreenThatCannotBeReadPlaysOverThePlainBackground) {
+    sim.printScreenFailure = "no portal";
 
     sim.click(RingPixel());
 
-    ASSERT_EQ(sim.messageBoxes.size(), 1u);
-    EXPECT_EQ(sim.messageBoxes[0], (MessageBoxCall{"The screen could not be read: no portal.", "Tobarin", vbOKOnly}));
-    EXPECT_FALSE(Form2.isLoaded()) << "no game screen";
-    EXPECT_TRUE(win(hwndOf(Form1)).visible) << "the ring stays";
-    EXPECT_FALSE(greetingDuringTheBox) << "the greeting comes back once the box is answered";
-    EXPECT_EQ(shownBalloon(), "浮き輪をクリックすれば開始です");
-    EXPECT_TRUE(sim.pointerVisible());
-    EXPECT_EQ(sim.pointerHideCalls, 0);
-    EXPECT_TRUE(sim.activeTimers().empty());
-    EXPECT_EQ(settingsExist() ? settingsText() : "", recordBefore) << "the streak is untouched";
+    ASSERT_TRUE(Form2.isLoaded()) << "the attempt goes on";
+    EXPECT_TRUE(sim.messageBoxes.empty()) << "no box tells the player";
+    EXPECT_FALSE(Form2->picture());
+    EXPECT_EQ(sim.composeScreen().at(700, 500), ToPixel(Form2->backColor()) | 0xFF000000u);
+    EXPECT_FALSE(balloonVisible());
+    EXPECT_FALSE(sim.pointerVisible());
+    EXPECT_EQ(sim.activeTimers().size(), 1u);
 
-    // Once the screen can be read again, the next click plays as usual.
+    sim.click(melonPixel());
+    ASSERT_EQ(sim.messageBoxes.size(), 1u);
+    EXPECT_EQ(sim.messageBoxes[0].text, "アタリ！もう一回する？");
+    EXPECT_TRUE(sim.pointerVisible());
+
+    // Once the screen can be read again, the next attempt has its picture.
     sim.printScreenFailure.clear();
     sim.click(RingPixel());
     ASSERT_TRUE(Form2.isLoaded());
     EXPECT_TRUE(Form2->picture());
-    EXPECT_FALSE(sim.pointerVisible());
 }
 
 // The box's place from the first two random numbers: Top from the first, Left from the second.

@@ -88,6 +88,7 @@ TEST_F(StartUpTest, ClicksThatStartNothing) {
 struct WorkAreaCase {
     int fullScreenClientPx, captionPx;
     int expectedTopPx;
+    int workAreaTopPx = 0;
 };
 
 class WorkAreaTest : public GameFixture, public ::testing::WithParamInterface<WorkAreaCase> {};
@@ -96,6 +97,7 @@ TEST_P(WorkAreaTest, LauncherBottomLiesOnTheWorkAreaBottom) {
     ScreenMetrics m = GameScreen();
     m.fullScreenClientHeightPx = GetParam().fullScreenClientPx;
     m.captionHeightPx = GetParam().captionPx;
+    m.workAreaTopPx = GetParam().workAreaTopPx;
     sim.setScreen(m);
     launch();
     EXPECT_EQ(win(hwndOf(Form1)).geometry, (Rect{0, GetParam().expectedTopPx, 32, GetParam().expectedTopPx + 32}));
@@ -106,8 +108,14 @@ TEST_P(WorkAreaTest, LauncherBottomLiesOnTheWorkAreaBottom) {
 INSTANTIATE_TEST_SUITE_P(Taskbars, WorkAreaTest,
                          ::testing::Values(WorkAreaCase{715, 23, 706},   // 30-pixel taskbar at the bottom
                                            WorkAreaCase{725, 23, 716},   // 20-pixel taskbar
-                                           WorkAreaCase{745, 23, 736}),  // no taskbar
-                         [](const auto& info) { return "WorkArea" + std::to_string(info.param.expectedTopPx + 32); });
+                                           WorkAreaCase{745, 23, 736},   // no taskbar
+                                           WorkAreaCase{715, 23, 736, 30},  // 30-pixel taskbar at the top
+                                           WorkAreaCase{685, 23, 706, 30}),  // panels at the top and bottom
+                         [](const auto& info) {
+                             const std::string name = "WorkArea" + std::to_string(info.param.expectedTopPx + 32);
+                             const int top = info.param.workAreaTopPx;
+                             return top == 0 ? name : name + "Below" + std::to_string(top);
+                         });
 
 }  // namespace
 }  // namespace tobarin::scenario

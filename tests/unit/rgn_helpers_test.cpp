@@ -48,8 +48,10 @@ struct WorkAreaCase {
     int fullScreenClient, caption;
     double tppY;
     std::int32_t bottom;
+    int top = 0;  // a panel at the screen's top
 };
 void PrintTo(const WorkAreaCase& c, std::ostream* os) {
+    if (c.top != 0) *os << c.top << "+";
     *os << c.fullScreenClient << "+" << c.caption << " px at " << c.tppY << " tpp";
 }
 class WorkAreaBottom : public RgnHelpers, public ::testing::WithParamInterface<WorkAreaCase> {};
@@ -58,6 +60,7 @@ TEST_P(WorkAreaBottom, IsTheWorkAreasHeightInTwips) {
     ScreenMetrics m = SimBackend::defaultScreen();
     m.fullScreenClientHeightPx = GetParam().fullScreenClient;
     m.captionHeightPx = GetParam().caption;
+    m.workAreaTopPx = GetParam().top;
     m.twipsPerPixelX = 10;
     m.twipsPerPixelY = GetParam().tppY;
     sim.setScreen(m);
@@ -65,10 +68,13 @@ TEST_P(WorkAreaBottom, IsTheWorkAreasHeightInTwips) {
 }
 
 // 738 pixels: a 768-pixel screen with a 30-pixel taskbar. 101 x 12.5 = 1262.5 goes to the even 1262.
+// A 32-pixel panel at the top of an 800-pixel screen leaves a work area 768 high whose bottom is 800.
 INSTANTIATE_TEST_SUITE_P(Screens, WorkAreaBottom,
                          ::testing::Values(WorkAreaCase{715, 23, 15, 738 * 15}, WorkAreaCase{719, 19, 15, 738 * 15},
                                            WorkAreaCase{715, 23, 7.5, 5535}, WorkAreaCase{100, 1, 12.5, 1262},
-                                           WorkAreaCase{103, 1, 12.5, 1300}));
+                                           WorkAreaCase{103, 1, 12.5, 1300},
+                                           WorkAreaCase{745, 23, 15, 800 * 15, 32},
+                                           WorkAreaCase{99, 2, 12.5, 1300, 3}));
 
 struct TwipsCase {
     double tpp;

@@ -68,6 +68,7 @@ struct ScreenMetrics {
     double twipsPerPixelX = 15, twipsPerPixelY = 15;
     int fullScreenClientHeightPx = 0;  // SM_CYFULLSCREEN: work area height less one caption bar
     int captionHeightPx = 0;           // SM_CYCAPTION
+    int workAreaTopPx = 0;             // the top of SPI_GETWORKAREA: below a panel at the screen's top
     // The screen's device pixels per pixel of the game, a whole factor: the desktop's scale
     // rounded (1 at 96 and 120 DPI, 2 at 144 to 192, 3 at 240). Every size above is in the
     // game's pixels; drawing surfaces hold deviceScale x deviceScale device pixels per pixel.
@@ -127,8 +128,9 @@ public:
     virtual void pressPrintScreen() = 0;
     virtual void clearClipboard() = 0;
     virtual Picture clipboardBitmap() = 0;  // null when the clipboard holds no bitmap
-    // Why the last pressPrintScreen could not read the screen (a failure, or a picture all black),
-    // in words for the player; "" when it could. A key taken by another program is no failure.
+    // Why the last pressPrintScreen put no picture on the clipboard (no way to read the screen, a
+    // refusal, a failure, a picture all black where that means a failed capture); "" when it put
+    // one. The game then plays over its plain background, as when another program takes the key.
     virtual std::string screenCaptureError() { return {}; }
     // The same picture at the screen's device pixels, where the backend has it (the snapshot of
     // a scaled screen, which the game gets at its own pixels); null otherwise.

@@ -55,7 +55,6 @@ void Clear() { backend().clearClipboard(); }
 Picture GetData() { return backend().clipboardBitmap(); }
 }  // namespace Clipboard
 
-std::string ScreenCaptureError() { return backend().screenCaptureError(); }
 
 namespace App {
 namespace {

@@ -45,10 +45,6 @@ void Clear();
 Picture GetData();  // null when no bitmap is on the clipboard
 }  // namespace Clipboard
 
-// Why the last Print Screen key could not read the screen, in words for the player; "" when it
-// could, and when another program took the key.
-std::string ScreenCaptureError();
-
 namespace App {
 std::string Path();     // the executable's directory, no trailing separator unless it is the root
 std::string EXEName();  // the executable's file name without its extension

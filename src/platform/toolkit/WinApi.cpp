@@ -90,6 +90,16 @@ int GetSystemMetrics(int index) {
     }
 }
 
+bool SystemParametersInfo(std::uint32_t action, std::uint32_t /*param*/, RECT* out, std::uint32_t /*winIni*/) {
+    if (action != SPI_GETWORKAREA || !out) return false;
+    const ScreenMetrics m = backend().screenMetrics();
+    out->Left = 0;
+    out->Top = m.workAreaTopPx;
+    out->Right = m.widthPx;
+    out->Bottom = m.workAreaTopPx + m.fullScreenClientHeightPx + m.captionHeightPx;
+    return true;
+}
+
 void keybd_event(std::uint8_t vk, std::uint8_t /*scan*/, std::uint32_t flags, std::uintptr_t /*extraInfo*/) {
     // The system takes its snapshot when the Print Screen key goes down.
     if (vk != VK_SNAPSHOT || (flags & KEYEVENTF_KEYUP)) return;

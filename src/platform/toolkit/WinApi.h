@@ -45,6 +45,13 @@ constexpr int SM_CYCAPTION = 4;
 constexpr int SM_CYFULLSCREEN = 17;
 int GetSystemMetrics(int index);
 
+struct RECT {
+    std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+constexpr std::uint32_t SPI_GETWORKAREA = 0x30;
+// SPI_GETWORKAREA: the work area of the primary screen, in pixels. False for any other action.
+bool SystemParametersInfo(std::uint32_t action, std::uint32_t param, RECT* out, std::uint32_t winIni);
+
 constexpr std::uint8_t VK_SNAPSHOT = 0x2C;
 constexpr std::uint32_t KEYEVENTF_KEYUP = 2;
 void keybd_event(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags, std::uintptr_t extraInfo);

@@ -20,12 +20,12 @@ struct WorkAreaCase {
     int launcherBottom;                      // the row just below the ring
 };
 
-// The launcher stands on the work area's height, which is its bottom when the work area starts at
-// the top of the screen and one top panel higher when it does not.
+// The launcher stands on the work area's bottom edge, its top plus its height, above a panel at
+// the bottom and whatever a panel at the top does to the work area.
 const WorkAreaCase kWorkAreas[] = {
     {"NoWorkArea", std::nullopt, 768},
     {"PanelAtTheBottom", WindowGeometry{0, 0, 1024, 738}, 738},
-    {"PanelAtTheTop", WindowGeometry{0, 40, 1024, 728}, 728},
+    {"PanelAtTheTop", WindowGeometry{0, 40, 1024, 728}, 768},
 };
 
 class LauncherPlace : public GameTest, public ::testing::WithParamInterface<WorkAreaCase> {};

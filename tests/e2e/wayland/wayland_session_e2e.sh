@@ -32,6 +32,8 @@ chmod 0700 "$work"
 
 session_pid= game_pid= colour_pid=
 cleanup() {
+  # The test's own status is the script's, whatever the tidying meets.
+  local status=$?
   for pid in $game_pid $colour_pid; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
@@ -39,7 +41,8 @@ cleanup() {
     mkdir -p "$TOBARIN_E2E_SHOTS"
     for png in "$work"/*.png; do [ -f "$png" ] && cp "$png" "$TOBARIN_E2E_SHOTS/wayland_$(basename "$png")"; done
   fi
-  rm -rf "$work"
+  rm -rf "$work" 2>/dev/null || true
+  exit "$status"
 }
 trap cleanup EXIT
 
@@ -111,6 +114,16 @@ shot() { run grim "$work/$1.png" && convert "$work/$1.png" -depth 8 "$work/$1.rg
 # The colour at a point of a screenshot, as RRGGBB.
 pixel() { convert "$work/$1.png" -format '%[hex:p{'"$2,$3"'}]' info: | cut -c1-6; }
 window_mapped() { run xdotool search --onlyvisible --name "^$1\$"; }
+# はい, the left button of the open question: the pointer answers it, as the compositor gives the
+# keyboard to no window that bypasses it.
+answer_yes() {
+  local box geometry x y w h
+  box=$(window_mapped Tobarin | head -1)
+  geometry=$(run xdotool getwindowgeometry --shell "$box")
+  x=$(sed -n 's/^X=//p' <<<"$geometry") y=$(sed -n 's/^Y=//p' <<<"$geometry")
+  w=$(sed -n 's/^WIDTH=//p' <<<"$geometry") h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+  run "$helper" click $((x + w * 27 / 100)) $((y + h * 3 / 4))
+}
 
 "${as_user[@]}" "$helper" window 300 200 FF8000 >"$work/colour.out" 2>"$work/colour.log" &
 colour_pid=$!
@@ -144,7 +157,8 @@ say "a miss, then Yes"
 run "$helper" click 1000 740
 wait_for 100 window_mapped Tobarin || fail "no question after the miss"
 sleep 0.3
-run xdotool key Return
+shot question
+answer_yes
 wait_for 100 bash -c "! DISPLAY=$DISPLAY xdotool search --onlyvisible --name '^Form2\$'" || fail "the game screen stayed"
 wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no greeting after Yes"
 shot again
@@ -153,17 +167,25 @@ shot again
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
 
-say "no portal to reach: the player is told, the ring stays"
+say "no portal to reach: the attempt plays over the plain background, standard error says why"
 "${as_user[@]}" env HOME="$work" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent ./tobarin >"$work/game.log" 2>&1 &
 game_pid=$!
 wait_for 200 window_mapped MakeRGNTalkWindowTitle || fail "the second game did not greet"
 run "$helper" click 4 760
-wait_for 100 window_mapped Tobarin || fail "no box about the screen"
-grep -q "The screen could not be read" "$work/game.log" || fail "nothing said on standard error"
-window_mapped Form2 && fail "a game screen came up without a picture of the screen"
-shot refused
-[ "$(pixel refused 100 724)" = 3070A0 ] || fail "the greeting shows while the box is open"
-run xdotool key Return
-wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no greeting after the box"
-window_mapped Form1 >/dev/null || fail "the ring went away"
+wait_for 100 window_mapped Form2 || fail "no game screen without a picture of the screen"
+window_mapped Tobarin && fail "a box opened instead of the attempt"
+sleep 0.3
+shot plain
+[ "$(pixel plain 700 200)" = F0F0F0 ] || fail "the game screen is not its plain background ($(pixel plain 700 200))"
+[ "$(pixel plain 100 724)" = F0F0F0 ] || fail "the greeting or the ring shows through ($(pixel plain 100 724))"
+run "$helper" click 1000 740
+wait_for 100 window_mapped Tobarin || fail "no question after the miss"
+sleep 0.3
+answer_yes
+wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no greeting after Yes"
+run "$helper" click 4 760
+wait_for 100 window_mapped Form2 || fail "no second attempt"
+[ "$(grep -c 'no picture of the screen' "$work/game.log")" = 1 ] ||
+  fail "standard error did not say why once: $(cat "$work/game.log")"
+grep 'no picture of the screen' "$work/game.log"
 say "passed"

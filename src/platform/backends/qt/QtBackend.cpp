@@ -519,7 +519,9 @@ ScreenMetrics QtBackend::screenMetrics() {
     // pixels as s x s device pixels (see QtDeviceScale.h).
     m.twipsPerPixelX = 1440.0 / kGamePixelsPerInch;
     m.twipsPerPixelY = 1440.0 / kGamePixelsPerInch;
-    m.fullScreenClientHeightPx = screen->availableGeometry().height() - kCaptionHeightPx;
+    const QRect work = screen->availableGeometry();
+    m.fullScreenClientHeightPx = work.height() - kCaptionHeightPx;
+    m.workAreaTopPx = work.top() - g.top();
     m.deviceScale = deviceScale();
     return m;
 }
@@ -682,6 +684,10 @@ void QtBackend::runLoopUntil(const std::function<bool()>& done) {
 int QtBackend::messageBox(const std::string& text, const std::string& title, int style) {
     carryOutClipboardClear();
     flushToServer();
+    // Where a compositor draws the windows that bypass the window manager above all managed
+    // ones (XWayland's: mutter, KWin, sway), a managed box would lie under the game screen and the
+    // watermelon; there it is one of the game's own windows, stacked above them.
+    const bool ownWindow = displayIsXWayland();
     for (;;) {
         QPointer<QWidget> box;
         unsigned long boxWindow = 0;
@@ -697,7 +703,7 @@ int QtBackend::messageBox(const std::string& text, const std::string& title, int
             boxWindow = static_cast<unsigned long>(made.winId());
             if (destroyWatch_) destroyWatch_->watch(boxWindow, true);
         };
-        const int answer = runMessageBox(text, title, style, gameScreenArea(), onScreen, created);
+        const int answer = runMessageBox(text, title, style, gameScreenArea(), ownWindow, onScreen, created);
         if (destroyWatch_ && boxWindow != 0) destroyWatch_->forget(boxWindow);
         openBox_ = nullptr;
         std::erase_if(aboveWindows_, [&box](const QPointer<QWidget>& p) { return !p || p == box; });

@@ -113,8 +113,9 @@ private:
     // box go back above it.
     void restoreAboveWindows();
     bool windowManagerRunning();
-    // The screen as the player sees it, from the X server or, on XWayland, from the desktop
-    // portal; false with captureError_ set (and said on standard error) when there is none.
+    // The screen as the player sees it, from the X server or, on XWayland, from KWin or the
+    // desktop portal; false with captureError_ set (said on standard error once per run) when
+    // there is none.
     bool takeSnapshot(Image& out);
     bool displayIsXWayland();
     // A compositor draws the windows: shaped ones then need alpha outside their shape.
@@ -179,6 +180,8 @@ private:
     // Whether the clipboard's image of the last picture still exists (Qt may drop it any time).
     std::shared_ptr<bool> clipboardHoldsShot_;
     std::string captureError_;
+    bool captureFailureSaid_ = false;  // standard error heard why once this run
+    std::chrono::steady_clock::time_point windowLeftAt_{};  // on XWayland: one of ours last left the screen
     int xwayland_ = -1;  // unknown until first asked
     bool composited_ = false;  // when the shapes were last applied
 };

@@ -24,8 +24,13 @@ bool QtBackend::displayIsXWayland() {
 bool QtBackend::compositedDisplay() { return displayIsXWayland() || x11_->compositor().compositorRunning(); }
 
 void QtBackend::noteWindowLeaving(QtWindow& window) {
-    // XWayland's own screen is never read: the portal's picture comes from the Wayland compositor.
-    if (!window.isWindow() || !window.isVisible() || displayIsXWayland()) return;
+    if (!window.isWindow() || !window.isVisible()) return;
+    // XWayland's own screen is never read: the picture comes from the Wayland compositor, which
+    // is given a moment to take the window away (see QtSnapshot.cpp).
+    if (displayIsXWayland()) {
+        windowLeftAt_ = std::chrono::steady_clock::now();
+        return;
+    }
     // Qt's geometry is in the game's pixels, the screen's damage in device pixels.
     const int s = deviceScale();
     const QRect g = window.geometry();

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -63,10 +65,14 @@ private:
 };
 
 // Qt's message box, with a question that only its buttons and Return answer, opened centred on
-// the game's screen instead of the screen under the pointer.
+// the game's screen instead of the screen under the pointer. As one of the game's own windows it
+// has no window manager's frame: it draws its title bar itself and is moved by it.
 class GameMessageBox final : public QMessageBox {
 public:
-    GameMessageBox(bool question, const QRect& screen) : question_(question), screen_(screen) {}
+    GameMessageBox(bool question, const QRect& screen, bool ownWindow)
+        : question_(question), screen_(screen), ownWindow_(ownWindow) {
+        if (ownWindow_) setContentsMargins(kBorder, titleHeight(), kBorder, kBorder);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -91,9 +97,45 @@ protected:
         if (!screen_.isEmpty()) move(screen_.center() - QPoint(width() / 2, height() / 2));
     }
 
+    void paintEvent(QPaintEvent* event) override {
+        QMessageBox::paintEvent(event);
+        if (!ownWindow_) return;
+        QPainter painter(this);
+        const QRect title(0, 0, width(), titleHeight());
+        painter.fillRect(title, palette().color(QPalette::Active, QPalette::Highlight));
+        painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+        painter.drawText(title.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, windowTitle());
+        painter.setPen(palette().color(QPalette::Active, QPalette::Shadow));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (ownWindow_ && event->button() == Qt::LeftButton && event->position().y() < titleHeight()) {
+            dragFrom_ = event->globalPosition().toPoint() - pos();
+            dragging_ = true;
+        }
+        QMessageBox::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (dragging_) move(event->globalPosition().toPoint() - dragFrom_);
+        QMessageBox::mouseMoveEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        dragging_ = false;
+        QMessageBox::mouseReleaseEvent(event);
+    }
+
 private:
+    static constexpr int kBorder = 1;
+    int titleHeight() const { return fontMetrics().height() + 10; }
+
     bool question_;
     QRect screen_;
+    bool ownWindow_;
+    bool dragging_ = false;
+    QPoint dragFrom_;
 };
 
 }  // namespace
@@ -105,12 +147,13 @@ void keepOnScreen(QWidget& window, bool closeButton) {
 }
 
 int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen,
-                  const OnScreen& onScreen, const std::function<void(QWidget&)>& created) {
+                  bool ownWindow, const OnScreen& onScreen, const std::function<void(QWidget&)>& created) {
     const bool question = style == vbYesNo;
-    GameMessageBox box(question, screen);
+    GameMessageBox box(question, screen, ownWindow);
     // No minimise or maximise buttons; a question has no close button either.
     Qt::WindowFlags flags = Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (!question) flags |= Qt::WindowCloseButtonHint;
+    if (ownWindow) flags = Qt::Dialog | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint;
     box.setWindowFlags(flags);
     box.setWindowTitle(QString::fromStdString(title));
     box.setTextFormat(Qt::PlainText);
@@ -129,7 +172,7 @@ int runMessageBox(const std::string& text, const std::string& title, int style, 
     }
     box.winId();  // its QWindow exists from here on, so its exposure can be watched
     if (created) created(box);
-    keepOnScreen(box, !question);
+    if (!ownWindow) keepOnScreen(box, !question);
     ExposeWatcher watcher(box, onScreen);
     box.windowHandle()->installEventFilter(&watcher);
     box.exec();

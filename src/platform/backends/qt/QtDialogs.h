@@ -18,10 +18,12 @@ using OnScreen = std::function<void(QWidget&)>;
 // A box with the text, the title, no icon and Japanese buttons: "はい"/"いいえ" for vbYesNo (Yes the
 // default; a question has no cancel, so Escape and the window's close do nothing and the box has
 // no close button), "OK" otherwise. It opens centred on `screen`, the area the game's screen covers,
-// and cannot be minimised. Answers vbYes, vbNo or vbOK.
+// and cannot be minimised. Answers vbYes, vbNo or vbOK. ownWindow: the box bypasses the window
+// manager as the game's other windows do (its own title bar, stacked among them by the game),
+// for compositors that draw such windows above every managed one.
 // created, when given, is called once the box's native window exists, before it is shown.
 int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen,
-                  const OnScreen& onScreen, const std::function<void(QWidget&)>& created = {});
+                  bool ownWindow, const OnScreen& onScreen, const std::function<void(QWidget&)>& created = {});
 
 // Makes a modal window of the game one that cannot be lost: no minimise or maximise button on its
 // title bar (a close button only when asked), and a window manager that minimises it anyway

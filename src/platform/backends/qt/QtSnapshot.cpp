@@ -1,9 +1,14 @@
-// The desktop backend's picture of the screen: where it comes from (the X server, or the desktop
-// portal on XWayland), the wait for the compositor's repaint, and the check that it holds anything.
+// The desktop backend's picture of the screen: where it comes from (the X server, or on XWayland
+// KWin or the desktop portal), the wait for the compositor's repaint, and the check that a
+// compositor's picture holds anything.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <thread>
 
+#include "platform/backends/qt/KWinScreenShot.h"
 #include "platform/backends/qt/PortalScreenshot.h"
 #include "platform/backends/qt/QtBackend.h"
 #include "platform/backends/qt/x11/X11Compositor.h"
@@ -14,8 +19,15 @@ namespace {
 
 // The compositor repaints within a frame or two; a fade-out on a busy machine gets this long at most.
 constexpr auto kRepaintWait = std::chrono::milliseconds(1000);
-// Long enough for a desktop that asks the player once whether the game may take screenshots.
-constexpr auto kPortalTimeout = std::chrono::seconds(20);
+
+// KWin fades a window out after it unmaps and draws the fade into its own screenshots; the
+// balloon that the click on the ring hid must be gone from the picture.
+constexpr auto kKWinFadeOut = std::chrono::milliseconds(250);
+
+bool kdeDesktop() {
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    return desktops && std::strstr(desktops, "KDE");
+}
 
 // Reads the picture up to its first block of words with a colour: a few words on a desktop, the
 // whole picture only when it is black. The words of a block are OR-ed together, which the compiler
@@ -42,26 +54,35 @@ bool QtBackend::takeSnapshot(Image& out) {
     std::string failure;
     if (displayIsXWayland()) {
         // XWayland holds the pixels of X windows only; the compositor has the rest. Its picture
-        // comes at the X screen's size in device pixels, as the X capture would.
+        // comes at the X screen's size in device pixels, as the X capture would. On KDE, KWin's
+        // own capture leaves the pointer out; every other desktop is asked through the portal.
         const PixelPoint root = x11_->screenSize();
-        failure = PortalScreenshot::take(out, root.x, root.y, kPortalTimeout);
+        const bool kde = kdeDesktop();
+        if (kde) std::this_thread::sleep_until(windowLeftAt_ + kKWinFadeOut);
+        if (!kde || !KWinScreenShot::take(out, root.x, root.y, kPortalNoDialogWait).empty())
+            failure = PortalScreenshot::take(out, root.x, root.y);
+        // The ring is always on the screen, so a compositor's picture all black is a failed one.
+        if (failure.empty() && allBlack(out)) failure = "the picture of the screen came back all black";
     } else {
         // A compositor shows a window that has just gone until it repaints the place.
         x11_->compositor().waitForRepaints(std::chrono::duration_cast<std::chrono::milliseconds>(kRepaintWait));
         // The X server ignores the pad byte of the words it is given; Qt's painters on windows
-        // drawn with alpha read it, so for them the picture gets alpha FF.
+        // drawn with alpha read it, so for them the picture gets alpha FF. A black screen read
+        // from the X server is the screen as it is.
         if (!x11_->captureScreen(out))
             failure = "the X server gave no picture of the screen";
         else if (!directGameScreen())
             out.writeAlpha();
     }
-    if (failure.empty() && allBlack(out)) failure = "the picture of the screen came back all black";
     if (failure.empty()) return true;
-    captureError_ = "The screen could not be read, so no attempt starts: " + failure + ".";
-    if (displayIsXWayland())
-        captureError_ += "\nOn a Wayland desktop the game needs the desktop portal (xdg-desktop-portal with the "
-                         "backend of your desktop) to take its picture of the screen.";
-    std::cerr << "tobarin: " << captureError_ << std::endl;
+    // The attempt plays over the game screen's plain background; the player's terminal hears why,
+    // once per run.
+    captureError_ = failure;
+    if (!captureFailureSaid_) {
+        captureFailureSaid_ = true;
+        std::cerr << "tobarin: no picture of the screen, so the game screen shows its plain background: " << failure
+                  << "." << std::endl;
+    }
     return false;
 }
 

@@ -399,18 +399,21 @@ void Win32Backend::readMetrics() {
     m.heightPx = GetSystemMetrics(SM_CYSCREEN);
     m.captionHeightPx = GetSystemMetrics(SM_CYCAPTION);
     m.fullScreenClientHeightPx = GetSystemMetrics(SM_CYFULLSCREEN);
-    // The game puts the launcher's bottom at the full-screen height plus a caption. Where the
-    // system answers more than the work area leaves (Wine without a window manager), that
-    // would be below the screen: the work area's bottom bounds it.
+    // The game puts the launcher's bottom at the work area's top plus the full-screen height
+    // plus a caption. Where the system answers more than the work area holds (Wine without a
+    // window manager), that would be below the screen: the work area's height bounds it.
     RECT work{};
-    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
-        m.fullScreenClientHeightPx = std::min<int>(m.fullScreenClientHeightPx, work.bottom - m.captionHeightPx);
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+        m.workAreaTopPx = work.top;
+        m.fullScreenClientHeightPx =
+            std::min<int>(m.fullScreenClientHeightPx, (work.bottom - work.top) - m.captionHeightPx);
+    }
     metrics_ = inGamePixels(m);
 }
 
 ScreenMetrics Win32Backend::inGamePixels(const ScreenMetrics& device) const {
-    // The game works in pixels of 1/96 inch at 15 twips; the launcher's bottom (full-screen
-    // height plus a caption) stays the work area's bottom, within a block.
+    // The game works in pixels of 1/96 inch at 15 twips; the launcher's bottom (the work area's
+    // top plus the full-screen height plus a caption) stays the work area's bottom, within a block.
     const int s = scale_;
     ScreenMetrics m = device;
     m.widthPx = device.widthPx / s;
@@ -418,7 +421,9 @@ ScreenMetrics Win32Backend::inGamePixels(const ScreenMetrics& device) const {
     m.twipsPerPixelX = 1440.0 / kGamePixelsPerInch;
     m.twipsPerPixelY = 1440.0 / kGamePixelsPerInch;
     m.captionHeightPx = (device.captionHeightPx + s / 2) / s;
-    m.fullScreenClientHeightPx = (device.fullScreenClientHeightPx + device.captionHeightPx) / s - m.captionHeightPx;
+    const int workHeight = device.fullScreenClientHeightPx + device.captionHeightPx;
+    m.fullScreenClientHeightPx = workHeight / s - m.captionHeightPx;
+    m.workAreaTopPx = (device.workAreaTopPx + workHeight) / s - workHeight / s;
     m.deviceScale = s;
     return m;
 }
