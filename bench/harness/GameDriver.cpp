@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 #include "Clock.h"
 
 namespace tobarin::bench {
@@ -34,6 +36,14 @@ int GameDriver::scale() const {
             scaleSeenAt_ = w->mappedAt;
         }
     return scale_;
+}
+
+std::pair<int, int> GameDriver::ringSpot(const TopWindow& launcher, int screenHeight) {
+    // Row 16, column 5 of the ring's own pixels: its left side, clear of the hole in the middle.
+    // On a scaled desktop that pixel is a block of scale x scale; at (5, 16) itself a press
+    // would miss the shaped ring and fall through to the root.
+    const int s = std::max(1, launcherScale(launcher, screenHeight));
+    return {launcher.x + 5 * s + s / 2, launcher.y + 16 * s + s / 2};
 }
 
 Role GameDriver::roleOf(const TopWindow& w) const {
@@ -84,11 +94,8 @@ bool GameDriver::pressOnRing(int button, std::string& why, double& at) {
         why = "no launcher on screen";
         return false;
     }
-    // Row 16, column 5 of the ring's own pixels: its left side, clear of the hole in the middle.
-    // On a scaled desktop that pixel is a block of scale x scale; at (5, 16) itself a click
-    // would miss the shaped ring and fall through to the root.
-    const int s = launcherScale(*ring, watch_.screenHeight());
-    input_.moveTo(ring->x + 5 * s + s / 2, ring->y + 16 * s + s / 2);
+    const auto [x, y] = ringSpot(*ring, watch_.screenHeight());
+    input_.moveTo(x, y);
     input_.sync();
     watch_.pump(50);
     at = nowMs();

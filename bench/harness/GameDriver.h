@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "WindowWatch.h"
 #include "XInput.h"
@@ -23,6 +24,8 @@ class GameDriver {
 public:
     GameDriver(WindowWatch& watch, XInput& input) : watch_(watch), input_(input) {}
 
+    // Where a press hits the ring: its left side, clear of the hole, at the launcher's factor.
+    static std::pair<int, int> ringSpot(const TopWindow& launcher, int screenHeight);
     // The most recently mapped window of the role that is mapped now, or null.
     const TopWindow* find(Role role) const;
     bool greetingShown() const { return find(Role::Launcher) && find(Role::Balloon); }
