@@ -176,6 +176,18 @@ TEST_F(QtBackendTest, PrintScreenCapturesWhatTheServerShows) {
     backend().clearClipboard();
 }
 
+// On a plain X server the picture is the server's own: a screen all black is the screen as it is.
+TEST_F(QtBackendTest, PrintScreenOfABlackScreenIsAPicture) {
+    makeWindow({0, 0, kScreenWidth, kScreenHeight}, 0xFF000000);
+    ASSERT_TRUE(settle([&] { return showsColour(kScreenWidth / 2, kScreenHeight / 2, 0x000000); }));
+    backend().pressPrintScreen();
+    EXPECT_EQ(backend().screenCaptureError(), "");
+    const Picture shot = backend().clipboardBitmap();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->at(kScreenWidth / 2, kScreenHeight / 2) & 0xFFFFFFu, 0u);
+    backend().clearClipboard();
+}
+
 // The game clears the clipboard and presses Print Screen at once; other programs see the clipboard
 // cleared as soon as events are taken, and the new picture as the clipboard's, taken from another
 // program's copy too; a picture the game still holds keeps its pixels.
@@ -233,18 +245,6 @@ TEST_F(QtBackendTest, ClipboardClearAndPrintScreenAsOtherProgramsSeeThem) {
     backend().processPendingEvents();
     EXPECT_EQ(x().selectionOwner("CLIPBOARD"), 0u);
     EXPECT_EQ(backend().clipboardBitmap(), nullptr);
-}
-
-// On a plain X server the picture is the server's own: a screen all black is the screen as it is.
-TEST_F(QtBackendTest, PrintScreenOfABlackScreenIsAPicture) {
-    makeWindow({0, 0, kScreenWidth, kScreenHeight}, 0xFF000000);
-    ASSERT_TRUE(settle([&] { return showsColour(kScreenWidth / 2, kScreenHeight / 2, 0x000000); }));
-    backend().pressPrintScreen();
-    EXPECT_EQ(backend().screenCaptureError(), "");
-    const Picture shot = backend().clipboardBitmap();
-    ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(shot->at(kScreenWidth / 2, kScreenHeight / 2) & 0xFFFFFFu, 0u);
-    backend().clearClipboard();
 }
 
 // ---- input

@@ -78,10 +78,10 @@ cp "$game" "$work/tobarin"
 cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
 mkdir -p "$work/data/applications"
 # KWin serves its screenshots to programs whose desktop entry asks for them: the game's, the
-# installed entry with the program found on the session's PATH, and the test's own.
+# entry as installed (naming the program by its full path), and the test's own.
 grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$entry" ||
   { echo "the game's desktop entry does not ask KWin for screenshots"; exit 1; }
-cp "$entry" "$work/data/applications/"
+sed "s|@TOBARIN_PROGRAM@|$work/tobarin|g" "$entry" >"$work/data/applications/$(basename "$entry")"
 cat >"$work/data/applications/tobarin-e2e-shot.desktop" <<EOF
 [Desktop Entry]
 Type=Application
@@ -109,7 +109,7 @@ chmod +x "$work/session.sh"
 mkdir -m 0700 "$work/run"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$work/run"
 setsid "${as_user[@]}" env -u DISPLAY -u WAYLAND_DISPLAY WORK="$work" HOME="$work" XDG_RUNTIME_DIR="$work/run" \
-  PATH="$work:$PATH" XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland \
+  XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland \
   XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
   dbus-run-session -- "$work/session.sh" \
   >"$work/session.log" 2>&1 &
@@ -204,7 +204,8 @@ done
 say "click on the ring: KWin's picture, without the pointer"
 run xdotool mousemove 4 760 click 1
 wait_for 100 window_mapped Form2 || fail "no game screen after the click ($(tail -n 3 "$work/game.log"))"
-wait_for 50 shows_colour frozen "$cx" "$cy" FF8000 || fail "the frozen picture lacks the Wayland window"
+wait_for 50 shows_colour frozen "$cx" "$cy" FF8000 ||
+  fail "the frozen picture lacks the Wayland window ($(cat "$work/game.log"))"
 [ "$(pixel frozen "$gx" "$gy")" = "$desktop" ] || fail "the frozen picture shows the greeting ($(cat "$work/game.log"))"
 [ "$(differing idle frozen 32x32+0+736)" = 0 ] || fail "the frozen picture holds a pointer"
 if grep -q 'no picture of the screen' "$work/game.log"; then fail "the game had no picture"; fi

@@ -20,6 +20,10 @@ namespace {
 // The compositor repaints within a frame or two; a fade-out on a busy machine gets this long at most.
 constexpr auto kRepaintWait = std::chrono::milliseconds(1000);
 
+// KWin draws its picture at once, shows no question and answers even when it refuses; a busy
+// machine's software rendering gets this long.
+constexpr auto kKWinWait = std::chrono::seconds(4);
+
 // KWin fades a window out after it unmaps and draws the fade into its own screenshots; the
 // balloon that the click on the ring hid must be gone from the picture.
 constexpr auto kKWinFadeOut = std::chrono::milliseconds(250);
@@ -59,7 +63,7 @@ bool QtBackend::takeSnapshot(Image& out) {
         const PixelPoint root = x11_->screenSize();
         const bool kde = kdeDesktop();
         if (kde) std::this_thread::sleep_until(windowLeftAt_ + kKWinFadeOut);
-        if (!kde || !KWinScreenShot::take(out, root.x, root.y, kPortalNoDialogWait).empty())
+        if (!kde || !KWinScreenShot::take(out, root.x, root.y, kKWinWait).empty())
             failure = PortalScreenshot::take(out, root.x, root.y);
         // The ring is always on the screen, so a compositor's picture all black is a failed one.
         if (failure.empty() && allBlack(out)) failure = "the picture of the screen came back all black";
