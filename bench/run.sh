@@ -6,6 +6,9 @@
 #                                    the memory also on a 3840x2160 screen, and the set-up in a
 #                                    Wayland session (bench/wayland_setup.sh)
 #   bench/run.sh --only startup,tick any harness options after the script's name are passed on
+#   bench/run.sh --dpi 192 --only setup,memory
+#                                    a scaled desktop: Xft.dpi 192 in each Xvfb's resources before
+#                                    the program starts, as xrdb -merge sets it (the game 2x)
 #   bench/run.sh --kit-against REF   the kit's rows against a build of commit REF (default: the last
 #                                    release tag, v*), built in a folder of its own in the same run
 #

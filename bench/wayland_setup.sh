@@ -43,11 +43,17 @@ mkdir "$work/logs"
 
 session_pid=
 cleanup() {
-  if [ -n "$session_pid" ]; then kill -- "-$session_pid" 2>/dev/null || true; fi
+  if [ -n "$session_pid" ]; then
+    kill -- "-$session_pid" 2>/dev/null || true
+    # The session's programs are gone before their folder is (the document portal keeps a mount in it).
+    for _ in $(seq 50); do kill -0 -- "-$session_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
   wait 2>/dev/null || true
   cp -r "$work/logs/." "$logs/" 2>/dev/null || true
   for log in sway portal portal-wlr session; do [ -f "$work/$log.log" ] && cp "$work/$log.log" "$logs/"; done
-  rm -rf "$work"
+  # A program of the session that outlived the kill may still be letting go of its mount.
+  for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && return 0; sleep 0.5; done
+  echo "bench/wayland_setup.sh: $work could not be removed" >&2
 }
 trap cleanup EXIT
 

@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 #include "Clock.h"
 
 namespace tobarin::bench {
@@ -9,20 +11,49 @@ namespace tobarin::bench {
 namespace {
 
 constexpr double kShortWait = 3000, kLongWait = 8000;
+constexpr int kRingSide = 32, kMaxScale = 8;
 
 }  // namespace
 
-Role roleOf(const TopWindow& w, int screenWidth, int screenHeight) {
+int launcherScale(const TopWindow& w, int screenHeight) {
+    if (w.width != w.height || w.width % kRingSide != 0) return 0;
+    const int s = w.width / kRingSide;
+    if (s < 1 || s > kMaxScale || w.x > 8 * s || w.y < screenHeight / 2) return 0;
+    return s;
+}
+
+Role roleOf(const TopWindow& w, int screenWidth, int screenHeight, int scale) {
     if (w.x == 0 && w.y == 0 && w.width == screenWidth && w.height == screenHeight) return Role::GameScreen;
-    if (w.width == 32 && w.height == 32 && w.x <= 8 && w.y >= screenHeight / 2) return Role::Launcher;
-    if (w.height <= 40 && w.width > w.height) return Role::Balloon;
+    if (launcherScale(w, screenHeight) > 0) return Role::Launcher;
+    if (w.height <= 40 * scale && w.width > w.height) return Role::Balloon;
     return Role::Other;
+}
+
+int GameDriver::scale() const {
+    for (const TopWindow* w : watch_.mapped())
+        if (const int s = launcherScale(*w, watch_.screenHeight()); s > 0 && w->mappedAt > scaleSeenAt_) {
+            scale_ = s;
+            scaleSeenAt_ = w->mappedAt;
+        }
+    return scale_;
+}
+
+std::pair<int, int> GameDriver::ringSpot(const TopWindow& launcher, int screenHeight) {
+    // Row 16, column 5 of the ring's own pixels: its left side, clear of the hole in the middle.
+    // On a scaled desktop that pixel is a block of scale x scale; at (5, 16) itself a press
+    // would miss the shaped ring and fall through to the root.
+    const int s = std::max(1, launcherScale(launcher, screenHeight));
+    return {launcher.x + 5 * s + s / 2, launcher.y + 16 * s + s / 2};
+}
+
+Role GameDriver::roleOf(const TopWindow& w) const {
+    return bench::roleOf(w, watch_.screenWidth(), watch_.screenHeight(), scale());
 }
 
 const TopWindow* GameDriver::find(Role role) const {
     const TopWindow* best = nullptr;
     for (const TopWindow* w : watch_.mapped())
-        if (roleOf(*w, watch_.screenWidth(), watch_.screenHeight()) == role && (!best || w->mappedAt > best->mappedAt))
+        if (roleOf(*w) == role && (!best || w->mappedAt > best->mappedAt))
             best = w;
     return best;
 }
@@ -36,8 +67,7 @@ const TopWindow* GameDriver::waitMapped(Role role, double since, double timeoutM
     watch_.waitUntil(
         [&] {
             for (const TopWindow* w : watch_.mapped())
-                if (w->mappedAt > since && w->id != except &&
-                    roleOf(*w, watch_.screenWidth(), watch_.screenHeight()) == role) {
+                if (w->mappedAt > since && w->id != except && roleOf(*w) == role) {
                     found = w;
                     return true;
                 }
@@ -64,8 +94,8 @@ bool GameDriver::pressOnRing(int button, std::string& why, double& at) {
         why = "no launcher on screen";
         return false;
     }
-    // Row 16, column 5 of the ring: its left side, clear of the hole in the middle.
-    input_.moveTo(ring->x + 5, ring->y + 16);
+    const auto [x, y] = ringSpot(*ring, watch_.screenHeight());
+    input_.moveTo(x, y);
     input_.sync();
     watch_.pump(50);
     at = nowMs();

@@ -1,11 +1,12 @@
 // Plays the game from outside, knowing its windows only by their geometry on the screen:
-// the 32 x 32 launcher at the bottom-left, one-line balloons, the full-screen game screen, and
-// anything else (menu, message box, About box).
+// the launcher at the bottom-left (32 x 32 times the desktop's whole scale factor), one-line
+// balloons, the full-screen game screen, and anything else (menu, message box, About box).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "WindowWatch.h"
 #include "XInput.h"
@@ -14,12 +15,17 @@ namespace tobarin::bench {
 
 enum class Role { Launcher, Balloon, GameScreen, Other };
 
-Role roleOf(const TopWindow& w, int screenWidth, int screenHeight);
+// The factor a launcher-shaped window shows (its side over 32), or 0 when w is not one.
+int launcherScale(const TopWindow& w, int screenHeight);
+// scale: the launcher's factor, by which a balloon is taller too.
+Role roleOf(const TopWindow& w, int screenWidth, int screenHeight, int scale);
 
 class GameDriver {
 public:
     GameDriver(WindowWatch& watch, XInput& input) : watch_(watch), input_(input) {}
 
+    // Where a press hits the ring: its left side, clear of the hole, at the launcher's factor.
+    static std::pair<int, int> ringSpot(const TopWindow& launcher, int screenHeight);
     // The most recently mapped window of the role that is mapped now, or null.
     const TopWindow* find(Role role) const;
     bool greetingShown() const { return find(Role::Launcher) && find(Role::Balloon); }
@@ -43,6 +49,8 @@ public:
     bool showAbout(std::string& why);
 
     std::uint32_t gameScreen() const { return gameScreen_; }
+    // The factor of the launcher seen last (1 before any); it stays while the launcher is hidden.
+    int scale() const;
     // Whether startAttempt waits for the game screen to be drawn all over (the watch's DAMAGE).
     bool waitForDrawing = true;
 
@@ -51,10 +59,13 @@ private:
     const TopWindow* waitMapped(Role role, double since, double timeoutMs, std::uint32_t except = 0);
     bool waitGone(std::uint32_t id, double timeoutMs);
     bool pressOnRing(int button, std::string& why, double& at);
+    Role roleOf(const TopWindow& w) const;
 
     WindowWatch& watch_;
     XInput& input_;
     std::uint32_t gameScreen_ = 0;
+    mutable int scale_ = 1;
+    mutable double scaleSeenAt_ = -1;
 };
 
 }  // namespace tobarin::bench

@@ -50,7 +50,7 @@ void measureTick(const Options& o, Report& report) {
     std::string why;
     Stage stage;
     if (o.game.empty()) why = "no game executable given";
-    else if (stage.open(o.width, o.height, o.game, logPath(o, "tick-game"), false, why, o.wrap)) {
+    else if (stage.open(o.width, o.height, o.dpi, o.game, logPath(o, "tick-game"), false, why, o.wrap)) {
         GameDriver driver(stage.watch, stage.input);
         if (!driver.waitGreeting(15000)) why = "the game did not show its launcher and greeting";
         else if (stage.watch.pump(500), driver.startAttempt(why)) {
@@ -96,7 +96,7 @@ void measureIdle(const Options& o, Report& report) {
     std::string why, when = "after one attempt";
     Stage stage;
     if (o.game.empty()) why = "no game executable given";
-    else if (stage.open(o.width, o.height, o.game, logPath(o, "idle-game"), false, why, o.wrap)) {
+    else if (stage.open(o.width, o.height, o.dpi, o.game, logPath(o, "idle-game"), false, why, o.wrap)) {
         GameDriver driver(stage.watch, stage.input);
         if (!driver.waitGreeting(15000)) why = "the game did not show its launcher and greeting";
         else {

@@ -22,8 +22,8 @@ constexpr int kAttempts = 3;
 std::optional<double> floorPeak(const Options& o, std::string& why, bool withText = false) {
     Stage stage;
     const std::vector<std::string> args = withText ? std::vector<std::string>{"--text"} : std::vector<std::string>{};
-    if (!stage.open(o.width, o.height, o.floorWindow, logPath(o, withText ? "memory-floor-text" : "memory-floor"), false,
-                    why, {}, args))
+    const std::string log = logPath(o, withText ? "memory-floor-text" : "memory-floor");
+    if (!stage.open(o.width, o.height, o.dpi, o.floorWindow, log, false, why, {}, args))
         return std::nullopt;
     GameDriver driver(stage.watch, stage.input);
     if (!driver.waitGreeting(15000)) {
@@ -47,8 +47,8 @@ void paintDesktop(Display* display) {
 // The game's peak after the whole tour; `done` tells how far it got.
 std::optional<double> gamePeak(const Options& o, std::string& done, std::string& why, bool painted = false) {
     Stage stage;
-    if (!stage.open(o.width, o.height, o.game, logPath(o, painted ? "memory-game-painted" : "memory-game"), false, why,
-                    o.wrap))
+    const std::string log = logPath(o, painted ? "memory-game-painted" : "memory-game");
+    if (!stage.open(o.width, o.height, o.dpi, o.game, log, false, why, o.wrap))
         return std::nullopt;
     if (painted) paintDesktop(stage.input.display());
     GameDriver driver(stage.watch, stage.input);

@@ -36,13 +36,16 @@ void measureSetUp(const Options& o, Report& report) {
     SetUpTrace trace(log);
     // The game writes its own timestamps of the set-up's steps (about 30 short lines an attempt).
     setenv("TOBARIN_TRACE", "1", 1);
-    const bool opened = !o.game.empty() && stage.open(o.width, o.height, o.game, log, true, why, o.wrap);
+    const bool opened = !o.game.empty() && stage.open(o.width, o.height, o.dpi, o.game, log, true, why, o.wrap);
     unsetenv("TOBARIN_TRACE");
     if (o.game.empty()) why = "no game executable given";
     else if (opened) {
         GameDriver driver(stage.watch, stage.input);
         if (!driver.waitGreeting(15000)) why = "the game did not show its launcher and greeting";
         else {
+            const int scale = driver.scale();
+            const std::string side = std::to_string(32 * scale);
+            report.note("set-up: the launcher is " + side + "x" + side + " px (factor " + std::to_string(scale) + ")");
             stage.watch.pump(500);
             floorsTaken = measureCaptureFloors(stage.input.display(), kFloorReps, floors, why, &stage.watch);
             stage.watch.pump(300);

@@ -19,7 +19,7 @@ constexpr double kTimeoutMs = 15000;
 std::optional<double> oneRun(const Options& o, const std::string& exe, const std::string& log, std::string& why,
                              const std::vector<std::string>& wrapper = {}, const std::vector<std::string>& args = {}) {
     Stage stage;
-    if (!stage.open(o.width, o.height, exe, log, false, why, wrapper, args)) return std::nullopt;
+    if (!stage.open(o.width, o.height, o.dpi, exe, log, false, why, wrapper, args)) return std::nullopt;
     GameDriver driver(stage.watch, stage.input);
     const auto shown = driver.waitGreeting(kTimeoutMs);
     if (!shown) {

@@ -80,13 +80,13 @@ void measureWaylandSetUp(const Options& o, Report& report) {
     else if (!display || o.clickCommand.empty() || o.portalShot.empty())
         why = "not inside a Wayland session (run bench/wayland_setup.sh)";
 
-    Sandbox sandbox;
+    xharness::ProgramCopy sandbox;
     Child child;
     WindowWatch watch;
     XInput input;
     const std::string log = logPath(o, "wayland-game");
     SetUpTrace trace(log);
-    if (why.empty() && sandbox.create(o.game, why) && watch.connect(display, why) && input.open(display, why)) {
+    if (why.empty() && sandbox.create(o.game, "tobarin-bench.", why) && watch.connect(display, why) && input.open(display, why)) {
         input.useClickCommand(o.clickCommand);
         input.sync();
         watch.pump(0);
@@ -108,8 +108,10 @@ void measureWaylandSetUp(const Options& o, Report& report) {
                 if (!shot) break;
                 portal.push_back(*shot);
                 if (loadMs >= 0) load.push_back(loadMs);
-                if (const TopWindow* ring = driver.find(Role::Launcher))
-                    if (auto run = clickToolRun(o, ring->x + 5, ring->y + 16)) tool.push_back(*run);
+                if (const TopWindow* ring = driver.find(Role::Launcher)) {
+                    const auto [x, y] = GameDriver::ringSpot(*ring, watch.screenHeight());
+                    if (auto run = clickToolRun(o, x, y)) tool.push_back(*run);
+                }
                 watch.pump(200);
                 trace.skipToEnd();
                 auto t = driver.startAttempt(why);

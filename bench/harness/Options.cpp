@@ -13,7 +13,8 @@ namespace {
     std::fprintf(stderr,
                  "usage: %s --floor PATH [--game PATH] [--kit-json PATH]... [--kit-base-json PATH]...\n"
                  "          [--kit-base-name NAME] [--runs N] [--attempts N] [--seconds S] [--screen WxH]\n"
-                 "          [--logs DIR] [--only startup,setup,tick,idle,memory,wayland] [--wrap \"CMD ARGS\"]\n"
+                 "          [--dpi N]"
+                 " [--logs DIR] [--only startup,setup,tick,idle,memory,wayland] [--wrap \"CMD ARGS\"]\n"
                  "          [--click-command \"CMD ARGS\"] [--portal-shot PATH]\n",
                  self);
     std::exit(2);
@@ -38,6 +39,7 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--runs") o.startUpRuns = std::atoi(value().c_str());
         else if (arg == "--attempts") o.setUpAttempts = std::atoi(value().c_str());
         else if (arg == "--seconds") o.cpuSeconds = std::atof(value().c_str());
+        else if (arg == "--dpi") o.dpi = std::atoi(value().c_str());
         else if (arg == "--screen") {
             if (std::sscanf(value().c_str(), "%dx%d", &o.width, &o.height) != 2) usage(argv[0]);
         } else if (arg == "--only") {
@@ -54,7 +56,7 @@ Options parseOptions(int argc, char** argv) {
         } else usage(argv[0]);
     }
     if (o.floorWindow.empty() || o.startUpRuns < 1 || o.setUpAttempts < 1 || o.cpuSeconds <= 0 ||
-        o.width < 64 || o.height < 64)
+        o.width < 64 || o.height < 64 || o.dpi < 0 || o.dpi > 960)
         usage(argv[0]);
     return o;
 }

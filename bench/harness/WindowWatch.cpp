@@ -74,6 +74,18 @@ bool WindowWatch::connect(const std::string& display, std::string& why) {
     return true;
 }
 
+bool WindowWatch::setResources(const std::string& text, std::string& why) {
+    const xcb_void_cookie_t done =
+        xcb_change_property_checked(c_, XCB_PROP_MODE_REPLACE, root_, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+                                    static_cast<std::uint32_t>(text.size()), text.data());
+    if (xcb_generic_error_t* error = xcb_request_check(c_, done)) {
+        std::free(error);
+        why = "the server refused its resource database";
+        return false;
+    }
+    return true;
+}
+
 bool WindowWatch::watchDamage(std::string& why) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &damageExtension);
     if (!ext || !ext->present) {

@@ -35,6 +35,9 @@ public:
     ~WindowWatch();
 
     bool connect(const std::string& display, std::string& why);
+    // Replaces the server's resource database (the root's RESOURCE_MANAGER, as xrdb sets it):
+    // what Xlib and Qt programs started afterwards read, Xft.dpi among it.
+    bool setResources(const std::string& text, std::string& why);
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
 

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     const bool session = o.only.size() == 1 && o.wants("wayland");
     report.note("machine: " + machineKey() + "; " +
                 (session ? std::string("in the Wayland session's XWayland")
-                         : "screen " + std::to_string(o.width) + "x" + std::to_string(o.height) + "x24 on Xvfb") +
+                         : "screen " + std::to_string(o.width) + "x" + std::to_string(o.height) + "x24 on Xvfb" +
+                               (o.dpi > 0 ? ", Xft.dpi " + std::to_string(o.dpi) : std::string())) +
                 "; programs' output in " + o.logDir);
     report.print(stdout);
     return 0;
