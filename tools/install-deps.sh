@@ -22,8 +22,8 @@ packages=(
   g++-mingw-w64-x86-64 wine wine64 fonts-wine googletest
   # its release files: the installer (wixl) and the tools that look into it (msitools)
   wixl msitools
-  # CI's check of the shell scripts
-  shellcheck
+  # CI's checks of the shell scripts and of the C++ format
+  shellcheck clang-format
 )
 
 missing=()
