@@ -18,9 +18,10 @@ namespace {
 using namespace mod_RGN_Data;
 
 Region stored(std::int32_t id) {
-    std::optional<Region> r = id >= TALK_PART_BASE
-                                  ? Region::fromRgnData(StoredTalkShapes()[static_cast<std::size_t>(id - TALK_PART_BASE)].inUse())
-                                  : Region::fromRgnData(StoredPictureShapes()[static_cast<std::size_t>(id)].inUse());
+    std::optional<Region> r =
+        id >= TALK_PART_BASE
+            ? Region::fromRgnData(StoredTalkShapes()[static_cast<std::size_t>(id - TALK_PART_BASE)].inUse())
+            : Region::fromRgnData(StoredPictureShapes()[static_cast<std::size_t>(id)].inUse());
     return r.value_or(Region{});
 }
 

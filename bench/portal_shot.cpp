@@ -52,10 +52,11 @@ double shot(QDBusConnection& bus, int n, double& loadMs) {
     QObject::connect(&answer, &Answer::arrived, &loop, &QEventLoop::quit);
     bus.connect(kService, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), &answer,
                 SLOT(response(uint, QVariantMap)));
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kObject, QStringLiteral("org.freedesktop.portal.Screenshot"),
-                                                       QStringLiteral("Screenshot"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kObject, QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"));
     call << QString()
-         << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), false},
+         << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("interactive"), false},
                         {QStringLiteral("modal"), false}};
     QElapsedTimer clock;
     clock.start();

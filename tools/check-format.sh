@@ -5,8 +5,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+# The stored rectangle tables are written by tools/make_pictures.py, byte for byte as a test
+# compares them; the Windows tests' copy of GoogleTest is not ours.
 files=()
-while IFS= read -r -d '' file; do files+=("$file"); done < <(git ls-files -z -- '*.cpp' '*.h' '*.c' '*.inc' ':!:tests/win32/googletest/*')
+while IFS= read -r -d '' file; do files+=("$file"); done < <(git ls-files -z -- '*.cpp' '*.h' '*.c' '*.inc' \
+  ':!:src/rgn/mod_RGN_Data_records.inc' ':!:tests/win32/googletest/*')
 
 if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"

@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 
 std::optional<double> Child::start(const xharness::ProgramCopy& sandbox, const std::string& display,
                                    const std::string& logPath, std::string& why,
-                                   const std::vector<std::string>& wrapper,
-                                   const std::vector<std::string>& args) {
+                                   const std::vector<std::string>& wrapper, const std::vector<std::string>& args) {
     stop();
     std::vector<std::string> words = wrapper;
     words.push_back(sandbox.executable().string());

@@ -16,8 +16,7 @@ inline void sleepMs(double ms) {
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(ms / 1e3);
     ts.tv_nsec = static_cast<long>((ms - static_cast<double>(ts.tv_sec) * 1e3) * 1e6);
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    while (nanosleep(&ts, &ts) != 0) {}
 }
 
 // Thread CPU time of the caller, for floors that the harness runs itself.

@@ -33,7 +33,8 @@ bool awaitMap(Display* dpy, Window w, double timeoutMs) {
 // puts the picture into it and waits until the server has done so. Milliseconds, or nothing.
 std::optional<double> mapAndPut(Display* dpy, XImage* picture) {
     const int screen = DefaultScreen(dpy);
-    const unsigned w = static_cast<unsigned>(DisplayWidth(dpy, screen)), h = static_cast<unsigned>(DisplayHeight(dpy, screen));
+    const unsigned w = static_cast<unsigned>(DisplayWidth(dpy, screen)),
+                   h = static_cast<unsigned>(DisplayHeight(dpy, screen));
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.background_pixmap = None;
@@ -91,7 +92,8 @@ std::optional<double> watchedMapAndPut(Display* dpy, XImage* picture, WindowWatc
 bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::string& why, WindowWatch* watch) {
     const int screen = DefaultScreen(dpy);
     const Window root = RootWindow(dpy, screen);
-    const unsigned w = static_cast<unsigned>(DisplayWidth(dpy, screen)), h = static_cast<unsigned>(DisplayHeight(dpy, screen));
+    const unsigned w = static_cast<unsigned>(DisplayWidth(dpy, screen)),
+                   h = static_cast<unsigned>(DisplayHeight(dpy, screen));
     if (!XShmQueryExtension(dpy)) {
         why = "no MIT-SHM extension";
         return false;

@@ -53,8 +53,7 @@ Role GameDriver::roleOf(const TopWindow& w) const {
 const TopWindow* GameDriver::find(Role role) const {
     const TopWindow* best = nullptr;
     for (const TopWindow* w : watch_.mapped())
-        if (roleOf(*w) == role && (!best || w->mappedAt > best->mappedAt))
-            best = w;
+        if (roleOf(*w) == role && (!best || w->mappedAt > best->mappedAt)) best = w;
     return best;
 }
 

@@ -33,8 +33,8 @@ public:
 
     struct AttemptTimes {
         double clickAt = 0;
-        double mappedAt = 0;                // the game screen's MapNotify
-        std::optional<double> paintedAt;    // when its whole area had been drawn
+        double mappedAt = 0;              // the game screen's MapNotify
+        std::optional<double> paintedAt;  // when its whole area had been drawn
     };
     // Left click on the ring; waits for the game screen to be mapped and drawn.
     std::optional<AttemptTimes> startAttempt(std::string& why);

@@ -110,7 +110,8 @@ void addKitRows(const Options& o, Report& report) {
     else
         report.note("kit: the floor of a kit row is the same benchmark built from " + o.kitBaseName +
                     ", run right before or after this tree's, benchmark by benchmark, in each of " +
-                    std::to_string(pairs.begin()->second.size()) + " rounds; each row shows each build's fastest round (the median of 3 repetitions)");
+                    std::to_string(pairs.begin()->second.size()) +
+                    " rounds; each row shows each build's fastest round (the median of 3 repetitions)");
 }
 
 }  // namespace tobarin::bench

@@ -16,8 +16,8 @@ namespace {
 
 struct CpuWindow {
     double seconds = 0;
-    double cpuNs = 0;       // schedstat, live threads
-    double tickCpuNs = 0;   // utime + stime, clock-tick resolution, whole process
+    double cpuNs = 0;      // schedstat, live threads
+    double tickCpuNs = 0;  // utime + stime, clock-tick resolution, whole process
     double wakeups = 0;
 };
 
@@ -63,10 +63,11 @@ void measureTick(const Options& o, Report& report) {
             floorUs = walk.cpuUs;
             warmUs = warm.cpuUs;
             char buf[240];
-            std::snprintf(buf, sizeof buf,
-                          "tick floor: one pointer walk = %d X requests; paced at 100 ms %.1f us CPU, %.1f us wall; back "
-                          "to back %.1f us CPU, %.1f us wall; it ended at 0x%lx, the game screen is 0x%x",
-                          walk.requests, walk.cpuUs, walk.wallUs, warm.cpuUs, warm.wallUs, walk.found, driver.gameScreen());
+            std::snprintf(
+                buf, sizeof buf,
+                "tick floor: one pointer walk = %d X requests; paced at 100 ms %.1f us CPU, %.1f us wall; back "
+                "to back %.1f us CPU, %.1f us wall; it ended at 0x%lx, the game screen is 0x%x",
+                walk.requests, walk.cpuUs, walk.wallUs, warm.cpuUs, warm.wallUs, walk.found, driver.gameScreen());
             report.note(buf);
             std::fprintf(stderr, "tick: watching the game for %s\n", seconds(o.cpuSeconds).c_str());
             if (auto w = observe(stage, o.cpuSeconds, why)) {
@@ -76,9 +77,10 @@ void measureTick(const Options& o, Report& report) {
                 } else {
                     const double ticks = w->seconds * 1e3 / 100;
                     perTickUs = w->cpuNs / 1e3 / ticks;
-                    std::snprintf(buf, sizeof buf,
-                                  "tick: %.0f ticks in %.1f s, %.2f ms CPU (utime+stime %.0f ms), %.2f wake-ups per tick",
-                                  ticks, w->seconds, w->cpuNs / 1e6, w->tickCpuNs / 1e6, w->wakeups / ticks);
+                    std::snprintf(
+                        buf, sizeof buf,
+                        "tick: %.0f ticks in %.1f s, %.2f ms CPU (utime+stime %.0f ms), %.2f wake-ups per tick", ticks,
+                        w->seconds, w->cpuNs / 1e6, w->tickCpuNs / 1e6, w->wakeups / ticks);
                     report.note(buf);
                 }
             }

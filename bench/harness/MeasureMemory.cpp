@@ -23,8 +23,7 @@ std::optional<double> floorPeak(const Options& o, std::string& why, bool withTex
     Stage stage;
     const std::vector<std::string> args = withText ? std::vector<std::string>{"--text"} : std::vector<std::string>{};
     const std::string log = logPath(o, withText ? "memory-floor-text" : "memory-floor");
-    if (!stage.open(o.width, o.height, o.dpi, o.floorWindow, log, false, why, {}, args))
-        return std::nullopt;
+    if (!stage.open(o.width, o.height, o.dpi, o.floorWindow, log, false, why, {}, args)) return std::nullopt;
     GameDriver driver(stage.watch, stage.input);
     if (!driver.waitGreeting(15000)) {
         why = "the floor's windows did not appear";
@@ -48,8 +47,7 @@ void paintDesktop(Display* display) {
 std::optional<double> gamePeak(const Options& o, std::string& done, std::string& why, bool painted = false) {
     Stage stage;
     const std::string log = logPath(o, painted ? "memory-game-painted" : "memory-game");
-    if (!stage.open(o.width, o.height, o.dpi, o.game, log, false, why, o.wrap))
-        return std::nullopt;
+    if (!stage.open(o.width, o.height, o.dpi, o.game, log, false, why, o.wrap)) return std::nullopt;
     if (painted) paintDesktop(stage.input.display());
     GameDriver driver(stage.watch, stage.input);
     std::optional<double> peak;
@@ -105,20 +103,21 @@ void measureMemory(const Options& o, Report& report) {
     const double image = 4.0 * o.width * o.height;
     std::optional<double> floor;
     if (floorBytes) floor = (*floorBytes + image) / kMiB;
-    report.add({"memory: peak RSS over start-up, 3 attempts with hints, menu, About", gameBytes ? std::optional(*gameBytes / kMiB) : std::nullopt,
-                floor, "MiB", Goal::RatioAtMost, 1.2});
+    report.add({"memory: peak RSS over start-up, 3 attempts with hints, menu, About",
+                gameBytes ? std::optional(*gameBytes / kMiB) : std::nullopt, floor, "MiB", Goal::RatioAtMost, 1.2});
     // The greeting's font (the IPA file mapped, FreeType, HarfBuzz) is memory no program showing
     // the greeting can do without.
     std::optional<double> textFloor;
     if (textBytes) textFloor = (*textBytes + image) / kMiB;
-    report.add({"  against the floor with the greeting's text drawn, plus the image", gameBytes ? std::optional(*gameBytes / kMiB) : std::nullopt,
-                textFloor, "MiB", Goal::RatioAtMost, 1.2});
+    report.add({"  against the floor with the greeting's text drawn, plus the image",
+                gameBytes ? std::optional(*gameBytes / kMiB) : std::nullopt, textFloor, "MiB", Goal::RatioAtMost, 1.2});
     report.add({"  the same on a desktop that is not black (root filled with a colour)",
-                paintedBytes ? std::optional(*paintedBytes / kMiB) : std::nullopt, floor, "MiB", Goal::RatioAtMost, 1.2});
+                paintedBytes ? std::optional(*paintedBytes / kMiB) : std::nullopt, floor, "MiB", Goal::RatioAtMost,
+                1.2});
     report.add({"  floor: bench_floor_window peak RSS", floorBytes ? std::optional(*floorBytes / kMiB) : std::nullopt,
                 std::nullopt, "MiB", Goal::Reference, 0});
-    report.add({"  floor: one " + std::to_string(o.width) + "x" + std::to_string(o.height) + " 32-bit image", image / kMiB,
-                std::nullopt, "MiB", Goal::Reference, 0});
+    report.add({"  floor: one " + std::to_string(o.width) + "x" + std::to_string(o.height) + " 32-bit image",
+                image / kMiB, std::nullopt, "MiB", Goal::Reference, 0});
     if (!floorBytes) report.note("memory, floor: n/a: " + floorWhy);
     if (!textBytes) report.note("memory, floor with text: n/a: " + textWhy);
     if (!done.empty()) report.note("memory: peak taken over " + done);

@@ -60,7 +60,9 @@ void measureSetUp(const Options& o, Report& report) {
                 trace.takeAttempt(t->clickAt, t->paintedAt.value_or(t->mappedAt), marks);
                 mapped.push_back(t->mappedAt - t->clickAt);
                 if (t->paintedAt) drawn.push_back(*t->paintedAt - t->clickAt);
-                else report.note("set-up: attempt " + std::to_string(attempts + 1) + ": the game screen was never drawn all over");
+                else
+                    report.note("set-up: attempt " + std::to_string(attempts + 1) +
+                                ": the game screen was never drawn all over");
                 if (!driver.strikeAndPlayAgain(why)) {
                     ++attempts;
                     break;
@@ -74,11 +76,14 @@ void measureSetUp(const Options& o, Report& report) {
     // put count as the game's do: sent in one flush, until the watch has seen the screen drawn.
     std::optional<double> floor;
     if (auto shm = median(floors.shmMs), map = median(floors.watchedMapMs); shm && map) floor = *shm + *map;
-    report.add({"attempt set-up: click to full-screen snapshot on screen (median of " + std::to_string(drawn.size()) + ")",
-                median(drawn), floor, "ms", Goal::RatioAtMost, 1.5});
+    report.add(
+        {"attempt set-up: click to full-screen snapshot on screen (median of " + std::to_string(drawn.size()) + ")",
+         median(drawn), floor, "ms", Goal::RatioAtMost, 1.5});
     report.add({"  game: click to full-screen window mapped", median(mapped), std::nullopt, "ms", Goal::Reference, 0});
-    report.add({"  floor: XShmGetImage " + screenSize(o), median(floors.shmMs), std::nullopt, "ms", Goal::Reference, 0});
-    report.add({"  floor: XGetImage " + screenSize(o), median(floors.getImageMs), std::nullopt, "ms", Goal::Reference, 0});
+    report.add(
+        {"  floor: XShmGetImage " + screenSize(o), median(floors.shmMs), std::nullopt, "ms", Goal::Reference, 0});
+    report.add(
+        {"  floor: XGetImage " + screenSize(o), median(floors.getImageMs), std::nullopt, "ms", Goal::Reference, 0});
     report.add({"  floor: map a full-screen window + XShmPutImage, until the watch saw it drawn",
                 median(floors.watchedMapMs), std::nullopt, "ms", Goal::Reference, 0});
     report.add({"  floor: the same, timed by its own requests (MapNotify, then the put, XSync)", median(floors.mapMs),
@@ -87,14 +92,15 @@ void measureSetUp(const Options& o, Report& report) {
         report.note("set-up: " + std::string(drawn.empty() ? "n/a: " : "") + why);
     if (!drawn.empty()) {
         char buf[128];
-        std::snprintf(buf, sizeof buf, "set-up: click to drawn %.1f-%.1f ms over %zu attempts", minimum(drawn).value_or(0),
-                      maximum(drawn).value_or(0), drawn.size());
+        std::snprintf(buf, sizeof buf, "set-up: click to drawn %.1f-%.1f ms over %zu attempts",
+                      minimum(drawn).value_or(0), maximum(drawn).value_or(0), drawn.size());
         report.note(buf);
     }
     const std::vector<std::string> steps = trace.summary();
     if (!steps.empty()) {
-        report.note("set-up, step by step (the game's TOBARIN_TRACE lines and the harness's marks; median ms from "
-                    "the click, and since the step before):");
+        report.note(
+            "set-up, step by step (the game's TOBARIN_TRACE lines and the harness's marks; median ms from "
+            "the click, and since the step before):");
         for (const std::string& step : steps) report.note("    " + step);
     }
 }

@@ -23,7 +23,8 @@ std::optional<double> oneRun(const Options& o, const std::string& exe, const std
     GameDriver driver(stage.watch, stage.input);
     const auto shown = driver.waitGreeting(kTimeoutMs);
     if (!shown) {
-        why = stage.child.alive() ? "the two windows did not appear within 15 s" : "the program ended before its windows appeared";
+        why = stage.child.alive() ? "the two windows did not appear within 15 s"
+                                  : "the program ended before its windows appeared";
         return std::nullopt;
     }
     return *shown - *stage.startedAt;
@@ -31,7 +32,8 @@ std::optional<double> oneRun(const Options& o, const std::string& exe, const std
 
 std::string range(const std::vector<double>& v) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.1f-%.1f ms over %zu runs", minimum(v).value_or(0), maximum(v).value_or(0), v.size());
+    std::snprintf(buf, sizeof buf, "%.1f-%.1f ms over %zu runs", minimum(v).value_or(0), maximum(v).value_or(0),
+                  v.size());
     return buf;
 }
 
@@ -65,8 +67,8 @@ void measureStartUp(const Options& o, Report& report) {
     if (!gameWorks) game.clear();
     if (!floorWorks) floor.clear();
     if (!textWorks) floorText.clear();
-    report.add({"start-up: launch to ring + balloon mapped (median of " + std::to_string(o.startUpRuns) + ")", median(game),
-                median(floor), "ms", Goal::RatioAtMost, 1.15});
+    report.add({"start-up: launch to ring + balloon mapped (median of " + std::to_string(o.startUpRuns) + ")",
+                median(game), median(floor), "ms", Goal::RatioAtMost, 1.15});
     // The greeting's text needs the font machinery, which no program that shows it can skip.
     report.add({"  against the floor with the greeting's text drawn", median(game), median(floorText), "ms",
                 Goal::RatioAtMost, 1.05});

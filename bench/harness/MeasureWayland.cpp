@@ -86,7 +86,8 @@ void measureWaylandSetUp(const Options& o, Report& report) {
     XInput input;
     const std::string log = logPath(o, "wayland-game");
     SetUpTrace trace(log);
-    if (why.empty() && sandbox.create(o.game, "tobarin-bench.", why) && watch.connect(display, why) && input.open(display, why)) {
+    if (why.empty() && sandbox.create(o.game, "tobarin-bench.", why) && watch.connect(display, why) &&
+        input.open(display, why)) {
         input.useClickCommand(o.clickCommand);
         input.sync();
         watch.pump(0);
@@ -118,16 +119,16 @@ void measureWaylandSetUp(const Options& o, Report& report) {
                 if (!t) break;
                 // The paint comes after the map; its line may still be on its way into the log.
                 for (int wait = 0; wait < 100 && !trace.written(kPainted); ++wait) watch.pump(20);
-                trace.takeAttempt(t->clickAt, nowMs(),
-                                  {{"harness: click command started", t->clickAt},
-                                   {"harness: game screen's map read", t->mappedAt}});
+                trace.takeAttempt(
+                    t->clickAt, nowMs(),
+                    {{"harness: click command started", t->clickAt}, {"harness: game screen's map read", t->mappedAt}});
                 const std::optional<double> paint = trace.lastAttemptStep(kPainted);
                 const std::optional<double> press = trace.lastAttemptStep(kPressRead);
                 if (paint && press) {
                     painted.push_back(*paint - *press);
                     mapped.push_back(t->mappedAt - t->clickAt - *press);
-                }
-                else report.note("wayland: attempt " + std::to_string(i + 1) + ": no trace of the game screen's paint");
+                } else
+                    report.note("wayland: attempt " + std::to_string(i + 1) + ": no trace of the game screen's paint");
                 if (!driver.strikeAndPlayAgain(why)) break;
                 watch.pump(300);
             }
@@ -136,13 +137,14 @@ void measureWaylandSetUp(const Options& o, Report& report) {
     }
     report.add({"Wayland set-up: press read to game screen painted (median of " + std::to_string(painted.size()) + ")",
                 median(painted), median(portal), "ms", Goal::RatioAtMost, kLimit});
-    report.add({"  game: press read to full-screen window mapped", median(mapped), std::nullopt, "ms", Goal::Reference,
-                0});
+    report.add(
+        {"  game: press read to full-screen window mapped", median(mapped), std::nullopt, "ms", Goal::Reference, 0});
     report.add({"  floor: the portal's Screenshot call (bench_portal_shot)", median(portal), std::nullopt, "ms",
                 Goal::Reference, 0});
     report.add({"  the portal's picture read from its file (QImage), after the call", median(load), std::nullopt, "ms",
                 Goal::Reference, 0});
-    report.add({"  the click command's own run (wl_helper move, no press)", median(tool), std::nullopt, "ms", Goal::Reference, 0});
+    report.add({"  the click command's own run (wl_helper move, no press)", median(tool), std::nullopt, "ms",
+                Goal::Reference, 0});
     if (!why.empty()) report.note("wayland: " + std::string(painted.empty() ? "n/a: " : "") + why);
     char buf[200];
     if (!painted.empty() && !portal.empty()) {

@@ -55,8 +55,8 @@ Options parseOptions(int argc, char** argv) {
             for (std::string w; words >> w;) o.wrap.push_back(w);
         } else usage(argv[0]);
     }
-    if (o.floorWindow.empty() || o.startUpRuns < 1 || o.setUpAttempts < 1 || o.cpuSeconds <= 0 ||
-        o.width < 64 || o.height < 64 || o.dpi < 0 || o.dpi > 960)
+    if (o.floorWindow.empty() || o.startUpRuns < 1 || o.setUpAttempts < 1 || o.cpuSeconds <= 0 || o.width < 64 ||
+        o.height < 64 || o.dpi < 0 || o.dpi > 960)
         usage(argv[0]);
     return o;
 }

@@ -8,18 +8,18 @@
 namespace tobarin::bench {
 
 struct Options {
-    std::string game;          // the tobarin executable; empty or missing: its figures are n/a
-    std::string floorWindow;   // bench_floor_window
+    std::string game;         // the tobarin executable; empty or missing: its figures are n/a
+    std::string floorWindow;  // bench_floor_window
     // bench_kit's JSON outputs (--benchmark_out_format=json), one per run, of this tree and of the
     // earlier build it is compared with; kitBaseName says which commit that is.
     std::vector<std::string> kitJson, kitBaseJson;
     std::string kitBaseName;
-    std::string logDir;        // where the programs' output goes; a temporary folder when empty
+    std::string logDir;  // where the programs' output goes; a temporary folder when empty
     int width = 1920, height = 1080;
-    int dpi = 0;               // Xft.dpi on each server (as a scaled desktop sets it); 0: none, Qt's 96
-    int startUpRuns = 12;      // per program, after one warm-up run each
+    int dpi = 0;           // Xft.dpi on each server (as a scaled desktop sets it); 0: none, Qt's 96
+    int startUpRuns = 12;  // per program, after one warm-up run each
     int setUpAttempts = 5;
-    double cpuSeconds = 20;    // the tick and idle windows
+    double cpuSeconds = 20;      // the tick and idle windows
     std::set<std::string> only;  // measures to run; empty: all ("wayland" only when named)
     // The Wayland session's row, run inside a session that bench/wayland_setup.sh starts: the
     // command that clicks (wl_helper), and bench_portal_shot.

@@ -80,7 +80,8 @@ std::optional<double> peakRssBytes(pid_t pid) {
 }
 
 std::optional<double> wakeups(pid_t pid) {
-    return overThreads(pid, [](const std::string& task) { return statusField(task + "/status", "voluntary_ctxt_switches"); });
+    return overThreads(
+        pid, [](const std::string& task) { return statusField(task + "/status", "voluntary_ctxt_switches"); });
 }
 
 }  // namespace tobarin::bench

@@ -42,9 +42,12 @@ std::string ratioText(const Row& r) {
 
 std::string targetText(const Row& r) {
     switch (r.goal) {
-        case Goal::RatioAtMost: return "<= " + limitText(r.limit) + "x";
-        case Goal::FigureBelow: return "< " + limitText(r.limit) + " " + r.unit;
-        case Goal::Reference: return "-";
+        case Goal::RatioAtMost:
+            return "<= " + limitText(r.limit) + "x";
+        case Goal::FigureBelow:
+            return "< " + limitText(r.limit) + " " + r.unit;
+        case Goal::Reference:
+            return "-";
     }
     return "-";
 }
@@ -58,7 +61,8 @@ std::string metText(const Row& r) {
         case Goal::FigureBelow:
             if (r.figure) return *r.figure < r.limit ? "yes" : "no";
             return "n/a";
-        case Goal::Reference: return "-";
+        case Goal::Reference:
+            return "-";
     }
     return "-";
 }
@@ -70,14 +74,16 @@ int Report::missed() const {
 }
 
 int Report::unmeasured() const {
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return metText(r) == "n/a"; }));
+    return static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return metText(r) == "n/a"; }));
 }
 
 void Report::print(std::FILE* out) const {
     std::vector<std::vector<std::string>> cells;
     cells.push_back({"measure", "figure", "floor", "ratio", "target", "met?"});
     for (const Row& r : rows_)
-        cells.push_back({r.measure, withUnit(r.figure, r.unit), r.floor ? withUnit(r.floor, r.unit) : (r.goal == Goal::RatioAtMost ? "n/a" : "-"),
+        cells.push_back({r.measure, withUnit(r.figure, r.unit),
+                         r.floor ? withUnit(r.floor, r.unit) : (r.goal == Goal::RatioAtMost ? "n/a" : "-"),
                          ratioText(r), targetText(r), metText(r)});
     // Column widths in characters, counting a multi-byte UTF-8 sequence as one.
     auto width = [](const std::string& s) {

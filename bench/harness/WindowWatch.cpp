@@ -146,7 +146,8 @@ void WindowWatch::damaged(int x, int y, int w, int h) {
             const int centreX = armed_.x + cx * kCell + kCell / 2;
             if (centreX >= x + w) break;
             if (centreX < x) continue;
-            std::vector<bool>::reference cell = cells_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(cellsX_) + static_cast<std::size_t>(cx)];
+            std::vector<bool>::reference cell =
+                cells_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(cellsX_) + static_cast<std::size_t>(cx)];
             if (!cell) {
                 cell = true;
                 ++coveredCells_;

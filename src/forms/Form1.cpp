@@ -26,9 +26,7 @@ FormDesign Form1Design() {
 
 Form1Class::Form1Class() : Form(Form1Design()) {}
 
-void Form1Class::SetRecordLine() {
-    frmMenu->m_h.setCaption("現在" + Str(N_HIT) + " 最大" + Str(m_hit));
-}
+void Form1Class::SetRecordLine() { frmMenu->m_h.setCaption("現在" + Str(N_HIT) + " 最大" + Str(m_hit)); }
 
 // Start-up: shape and place the launcher, load the record, greet the player.
 void Form1Class::Form_Load() {

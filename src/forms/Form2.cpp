@@ -131,8 +131,7 @@ void Form2Class::Form_MouseDown(int button, int /*shift*/, float x, float y) {
         if (HintCount >= 1) return;  // the attempt's one hint is used up
         Timer1.setEnabled(false);
         HintCount = HintCount + 1;
-        const int code =
-            DirectionCode(x, y, Picture1.left(), Picture1.top(), Picture1.width(), Picture1.height());
+        const int code = DirectionCode(x, y, Picture1.left(), Picture1.top(), Picture1.width(), Picture1.height());
         if (code != 0) ShowLauncherBalloon(kHintTexts[static_cast<std::size_t>(code)]);
         TalkTicks = 0;
         Timer1.setEnabled(true);

@@ -11,12 +11,12 @@ public:
     frmMenuClass();
 
     MenuItem& mpop;
-    MenuItem& m_hit;   // heading of the record line; no handler
-    MenuItem& m_h;     // the record line; no handler
+    MenuItem& m_hit;  // heading of the record line; no handler
+    MenuItem& m_h;    // the record line; no handler
     MenuItem& SEP02;
-    MenuItem& mver;    // About
+    MenuItem& mver;  // About
     MenuItem& sep001;
-    MenuItem& mend;    // Exit
+    MenuItem& mend;  // Exit
 
 private:
     void Form_QueryUnload(int& cancel, int unloadMode) override;

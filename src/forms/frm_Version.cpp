@@ -36,8 +36,8 @@ frm_VersionClass::frm_VersionClass()
       Command1(addCommandButton({"Command1", 3075, 120, 795, 345, "OK", true, font(), nullptr})),
       Image1(addImage({"Image1", 180, 240, 480, 480, SliceIconPicture()})),
       Label3(addLabel({"Label3", 840, 240, 2175, 285, "Tobarin", {"ＭＳ Ｐ明朝", 11.25, true}, vbButtonText})),
-      Label2(addLabel(
-          {"Label2", 1515, 525, 1515, 285, "Version 1.0.0", {"Times New Roman", 9.75, true}, vbButtonText})),
+      Label2(
+          addLabel({"Label2", 1515, 525, 1515, 285, "Version 1.0.0", {"Times New Roman", 9.75, true}, vbButtonText})),
       Label1(addLabel({"Label1", 780, 930, 2775, 225, "見えないスイカを割ってください。", font(), vbButtonText})) {
     // A light line over a dark one: a groove across the whole box.
     Line1[2] = &addLine({"Line1", -135, 870, 10330, 870, RGB(255, 255, 255), 1});

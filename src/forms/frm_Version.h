@@ -15,7 +15,7 @@ public:
     CommandButton& Command1;
     ImageControl& Image1;
     Label& Label3;
-    Label& Label2;                     // element 1 of its control array
+    Label& Label2;                      // element 1 of its control array
     std::map<int, LineControl*> Line1;  // elements 2 to 4: the groove above the notice
     Label& Label1;
 

@@ -52,8 +52,7 @@ static_assert(fitsRoom(kTalkRects, TALK_RECORD_ROOM));
 const std::array<PictureRecord, 4>& StoredPictureShapes() {
     static const std::array<PictureRecord, 4> records = [] {
         std::array<PictureRecord, 4> r{};  // record 3 holds no shape
-        for (std::size_t i = 0; i < kPictureRects.size(); ++i)
-            r[i] = makeRecord<PICTURE_RECORD_ROOM>(kPictureRects[i]);
+        for (std::size_t i = 0; i < kPictureRects.size(); ++i) r[i] = makeRecord<PICTURE_RECORD_ROOM>(kPictureRects[i]);
         return r;
     }();
     return records;
@@ -62,8 +61,7 @@ const std::array<PictureRecord, 4>& StoredPictureShapes() {
 const std::array<TalkRecord, 8>& StoredTalkShapes() {
     static const std::array<TalkRecord, 8> records = [] {
         std::array<TalkRecord, 8> r{};
-        for (std::size_t i = 0; i < kTalkRects.size(); ++i)
-            r[i] = makeRecord<TALK_RECORD_ROOM>(kTalkRects[i]);
+        for (std::size_t i = 0; i < kTalkRects.size(); ++i) r[i] = makeRecord<TALK_RECORD_ROOM>(kTalkRects[i]);
         return r;
     }();
     return records;

@@ -15,8 +15,8 @@ namespace tobarin::mod_RGN_Data {
 constexpr std::int32_t PIC_MELON = 0, PIC_MELON_SPLIT = 1, PIC_RING = 2;
 constexpr std::int32_t TALK_PART_BASE = 10000;
 constexpr std::int32_t TALK_PART_LEFT_TAIL = 10000, TALK_PART_RIGHT = 10001, TALK_PART_LEFT = 10002,
-                       TALK_PART_RIGHT_TAIL = 10003, TALK_LINE_LEFT_TAIL = 10004,
-                       TALK_LINE_RIGHT = 10005, TALK_LINE_LEFT = 10006, TALK_LINE_RIGHT_TAIL = 10007;
+                       TALK_PART_RIGHT_TAIL = 10003, TALK_LINE_LEFT_TAIL = 10004, TALK_LINE_RIGHT = 10005,
+                       TALK_LINE_LEFT = 10006, TALK_LINE_RIGHT_TAIL = 10007;
 constexpr std::size_t PICTURE_RECORD_ROOM = 90, TALK_RECORD_ROOM = 15;
 
 // An RGNDATA block with a fixed room of rectangles: 32-byte header then Room RECTs, little-endian.

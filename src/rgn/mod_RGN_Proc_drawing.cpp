@@ -99,9 +99,8 @@ void FitRGNPictureSize(std::int32_t index, Canvas& target) {
 
 HRGN CreateRGNFromData(std::int32_t id, std::int32_t x, std::int32_t y) {
     // Select the record: balloon parts from TALK_PART_BASE up, pictures below.
-    const std::span<const std::uint8_t> record = id >= TALK_PART_BASE
-                                                     ? RecordOf(TalkShapes, id - TALK_PART_BASE).inUse()
-                                                     : RecordOf(PictureShapes, id).inUse();
+    const std::span<const std::uint8_t> record =
+        id >= TALK_PART_BASE ? RecordOf(TalkShapes, id - TALK_PART_BASE).inUse() : RecordOf(PictureShapes, id).inUse();
     // The region, untransformed, from the header and the rectangles in use.
     const XFORM identity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     HRGN region = ExtCreateRegion(&identity, static_cast<std::uint32_t>(record.size()), record.data());

@@ -35,8 +35,7 @@ TalkEnds TalkEndsOf(std::int32_t kind) {
 
 // The host's ends, the straight middle between them, the ends' outlines on the box, and the top
 // and bottom edge lines. The middle's region is returned, to be joined to the ends.
-HRGN DrawTalkParts(Form& host, PictureBox& box, const TalkEnds& ends, float w, std::int32_t tx,
-                   std::int32_t ty) {
+HRGN DrawTalkParts(Form& host, PictureBox& box, const TalkEnds& ends, float w, std::int32_t tx, std::int32_t ty) {
     DrawRGN(ends.leftPart, host, RGN_SHAPE, 0, 0, false);
     DrawRGN(ends.rightPart, host, RGN_SHAPE, CLng(w + ends.rightPartAt), 0, true);
     HRGN middle = CreateRectRgn(IntDiv(ends.leftWidth, tx), 1, IntDiv(w, tx) + IntDiv(120, tx), 16);
@@ -45,7 +44,7 @@ HRGN DrawTalkParts(Form& host, PictureBox& box, const TalkEnds& ends, float w, s
     const float from = static_cast<float>(ends.leftWidth);
     host.Line(from, static_cast<float>(ty), host.width() - 105, static_cast<float>(ty), 0);
     host.Line(from, host.height() - static_cast<float>(3 * ty), host.width() - 105,
-                      host.height() - static_cast<float>(3 * ty), 0);
+              host.height() - static_cast<float>(3 * ty), 0);
     return middle;
 }
 
@@ -118,10 +117,8 @@ void MakeRGNTalkWindow(FormSlotBase& host, const std::string& text, double x, do
     const HWND f = GetForegroundWindow();
     form.Show();
     if (f != 0) {
-        if (keepFocus)
-            SetForegroundWindow(f);
-        else
-            SetForegroundWindow(form.hWnd());
+        if (keepFocus) SetForegroundWindow(f);
+        else SetForegroundWindow(form.hWnd());
     }
     DoEvents();
 }

@@ -15,13 +15,13 @@ namespace tobarin::mod_RGN_UserFunction {
 using mod_RGN_Data::PIC_MELON;
 using mod_RGN_Data::PIC_MELON_SPLIT;
 using mod_RGN_Data::PIC_RING;
+using mod_RGN_Proc::IniReadBatch;
+using mod_RGN_Proc::IniWriteBatch;
 using mod_RGN_Proc::RGN_FIT;
 using mod_RGN_Proc::RGN_PAINT;
 using mod_RGN_Proc::RGN_SHAPE;
 using mod_RGN_Proc::TALK_TAIL_LEFT;
 using mod_RGN_Proc::TALK_TAIL_RIGHT;
-using mod_RGN_Proc::IniReadBatch;
-using mod_RGN_Proc::IniWriteBatch;
 
 using mod_RGN_Proc::GetCursorXTwips;
 using mod_RGN_Proc::GetCursorYTwips;

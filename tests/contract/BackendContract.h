@@ -94,8 +94,8 @@ public:
         if (shape) {
             EXPECT_TRUE(backend().setWindowShape(h, shape));
         }
-        backend().presentWindow(h, Image(geometry.right - geometry.left, geometry.bottom - geometry.top,
-                                         0xFF000000u | rgb));
+        backend().presentWindow(
+            h, Image(geometry.right - geometry.left, geometry.bottom - geometry.top, 0xFF000000u | rgb));
         if (show) backend().setWindowVisible(h, true);
         created_.push_back(h);
         return h;
@@ -108,8 +108,8 @@ public:
         options.geometry = geometry;
         const HWND h = backend().createWindow(options);
         EXPECT_NE(h, 0);
-        backend().presentWindow(h, Image(geometry.right - geometry.left, geometry.bottom - geometry.top,
-                                         0xFF000000u | rgb));
+        backend().presentWindow(
+            h, Image(geometry.right - geometry.left, geometry.bottom - geometry.top, 0xFF000000u | rgb));
         backend().setWindowVisible(h, true);
         created_.push_back(h);
         return h;
@@ -281,9 +281,9 @@ TYPED_TEST_P(BackendContract, ClicksReachTheWindowUnderThePointerInItsClientCoor
         int x, y;
     };
     const Case cases[] = {
-        {{130, 101}, vbLeftButton, "ring", 30, 1},    {{299, 240}, vbRightButton, "ring", 199, 140},
-        {{126, 118}, vbLeftButton, "low", 16, 8},     {{146, 147}, vbRightButton, "grandchild", 1, 2},
-        {{200, 200}, vbLeftButton, "under", 50, 50},  {{390, 390}, vbLeftButton, "-", 0, 0},
+        {{130, 101}, vbLeftButton, "ring", 30, 1},   {{299, 240}, vbRightButton, "ring", 199, 140},
+        {{126, 118}, vbLeftButton, "low", 16, 8},    {{146, 147}, vbRightButton, "grandchild", 1, 2},
+        {{200, 200}, vbLeftButton, "under", 50, 50}, {{390, 390}, vbLeftButton, "-", 0, 0},
         {{1000, 700}, vbLeftButton, "-", 0, 0},
     };
     for (const Case& c : cases) {
@@ -293,7 +293,8 @@ TYPED_TEST_P(BackendContract, ClicksReachTheWindowUnderThePointerInItsClientCoor
         this->system().click({601, 602}, vbLeftButton);
         ASSERT_TRUE(this->settle([&] {
             return !this->events().mouseDowns.empty() && this->events().mouseDowns.back().window == inside;
-        })) << c.p.x << "," << c.p.y;
+        })) << c.p.x
+            << "," << c.p.y;
         std::vector<MouseDownEvent> expected;
         if (n.at(c.window)) expected.push_back({n.at(c.window), c.button, c.x, c.y});
         expected.push_back({inside, vbLeftButton, 1, 2});
@@ -488,14 +489,12 @@ TYPED_TEST_P(BackendContract, PrintScreenPutsTheScreenAsShownOnTheClipboard) {
 }
 
 REGISTER_TYPED_TEST_SUITE_P(BackendContract, WindowFromPointFindsTheDeepestVisibleWindow,
-                            HidingDestroyingAndUnshapingChangeWhatIsUnderThePoint,
-                            ParentWalkEndsAtTheTopLevelWindow,
+                            HidingDestroyingAndUnshapingChangeWhatIsUnderThePoint, ParentWalkEndsAtTheTopLevelWindow,
                             ShowingOrActivatingRaisesButTheTopmostWindowStaysAbove,
                             ForegroundMovesBetweenOurWindowsAndForeignOnes,
                             ClicksReachTheWindowUnderThePointerInItsClientCoordinates,
-                            DestroyingAWindowInsideItsOwnClickIsSafe,
-                            PresentedPixelsReachTheScreenAfterOnePassOfEvents, KeysAndCloseRequestsReachTheCore,
-                            TimersFireUntilStopped,
+                            DestroyingAWindowInsideItsOwnClickIsSafe, PresentedPixelsReachTheScreenAfterOnePassOfEvents,
+                            KeysAndCloseRequestsReachTheCore, TimersFireUntilStopped,
                             PointerHidesAndShowsForTheWholeScreen, PrintScreenPutsTheScreenAsShownOnTheClipboard);
 
 }  // namespace tobarin::contract

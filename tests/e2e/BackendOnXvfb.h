@@ -21,7 +21,6 @@
 
 namespace tobarin::e2e {
 
-
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
@@ -89,8 +88,8 @@ inline Desktop::Desktop(bool withWindowManager) {
             unavailable = "no window manager to test with (Debian package openbox)";
             return;
         }
-        windowManager = std::make_unique<ChildProcess>("openbox", std::vector<std::string>{},
-                                                       std::map<std::string, std::string>{{"DISPLAY", server.display()}});
+        windowManager = std::make_unique<ChildProcess>(
+            "openbox", std::vector<std::string>{}, std::map<std::string, std::string>{{"DISPLAY", server.display()}});
         // The window manager is at work once it frames a window mapped by someone else.
         const WindowId probe = x->createWindow(0, 0, 10, 10, 0, /*overrideRedirect=*/false);
         const bool managing = waitFor([&] { return x->parent(probe) != x->root(); });

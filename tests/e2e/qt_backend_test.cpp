@@ -58,11 +58,8 @@ TEST_F(QtBackendTest, WindowShapeHoldsExactlyTheRegionGiven) {
         const char* name;
         std::optional<Region> shape;  // nullopt: no shape
     } cases[] = {
-        {"round ring", ring},
-        {"two blocks", twoBlocks},
-        {"empty region", Region{}},
-        {"no shape", std::nullopt},
-        {"ring again", ring},
+        {"round ring", ring},       {"two blocks", twoBlocks}, {"empty region", Region{}},
+        {"no shape", std::nullopt}, {"ring again", ring},
     };
     const HWND window = makeWindow({100, 100, 180, 180}, 0xFF3060C0);
     ASSERT_TRUE(settle([&] { return x().isMapped(window); }));
@@ -310,8 +307,8 @@ TEST_F(QtBackendTest, PopupMenuIsChosenWithTheKeyboard) {
     ASSERT_TRUE(settle([&] { return x().isMapped(owner); }));
     backend().setForegroundWindow(owner);
     ASSERT_TRUE(settle([&] { return x().focus() == static_cast<WindowId>(owner); }));
-    const std::vector<MenuEntry> entries{{"連続ヒット記録"}, {"現在：0　最大：0"}, {"-"},
-                                         {"バージョン情報"}, {"-"},              {"終了"}};
+    const std::vector<MenuEntry> entries{
+        {"連続ヒット記録"}, {"現在：0　最大：0"}, {"-"}, {"バージョン情報"}, {"-"}, {"終了"}};
     const struct {
         const char* name;
         std::vector<std::string> keys;

@@ -102,37 +102,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(game);
 
     switch (data[0] % 9) {
-    case 1: Write(beside, Record(rest)); break;
-    case 2:
-        Write(beside, Record(rest));
-        ::chmod(beside.c_str(), 0444);
-        break;
-    case 3: fs::create_directory(beside); break;
-    case 4: ::mkfifo(beside.c_str(), 0666); break;
-    case 5:
-        Write(Root() / "kept.ini", Record(rest));
-        fs::create_symlink("../kept.ini", beside);
-        break;
-    case 6: fs::create_symlink("../nothing/here.ini", beside); break;
-    case 7:
-        Write(beside, Record(rest));
-        fs::resize_file(beside, (5u << 20) + data[1]);
-        break;
-    case 8: fs::create_symlink("tobarin.ini", beside); break;
-    default: break;
+        case 1:
+            Write(beside, Record(rest));
+            break;
+        case 2:
+            Write(beside, Record(rest));
+            ::chmod(beside.c_str(), 0444);
+            break;
+        case 3:
+            fs::create_directory(beside);
+            break;
+        case 4:
+            ::mkfifo(beside.c_str(), 0666);
+            break;
+        case 5:
+            Write(Root() / "kept.ini", Record(rest));
+            fs::create_symlink("../kept.ini", beside);
+            break;
+        case 6:
+            fs::create_symlink("../nothing/here.ini", beside);
+            break;
+        case 7:
+            Write(beside, Record(rest));
+            fs::resize_file(beside, (5u << 20) + data[1]);
+            break;
+        case 8:
+            fs::create_symlink("tobarin.ini", beside);
+            break;
+        default:
+            break;
     }
     switch (data[2] % 5) {
-    case 1: fs::create_directories(user.parent_path()); break;
-    case 2:
-        fs::create_directories(user.parent_path());
-        Write(user, Record(rest.substr(rest.size() / 2)));
-        break;
-    case 3: Write(config, "a file where the folder should be"); break;
-    case 4:
-        fs::create_directories(user.parent_path());
-        ::chmod(user.parent_path().c_str(), 0555);
-        break;
-    default: break;
+        case 1:
+            fs::create_directories(user.parent_path());
+            break;
+        case 2:
+            fs::create_directories(user.parent_path());
+            Write(user, Record(rest.substr(rest.size() / 2)));
+            break;
+        case 3:
+            Write(config, "a file where the folder should be");
+            break;
+        case 4:
+            fs::create_directories(user.parent_path());
+            ::chmod(user.parent_path().c_str(), 0555);
+            break;
+        default:
+            break;
     }
     if ((data[1] & 1) != 0) ::chmod(game.c_str(), 0555);
 
@@ -149,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto besideBefore = Snapshot();
     tobarin::profile_files::makeFolders(tobarin::profile_files::folderOf(place.saveTo));
     const std::string hit = std::to_string(size);
-    const bool saved = tobarin::WriteProfileStrings(
-        {{"DATA", "HIT", hit}}, place.saveTo.c_str(), place.startFrom.empty() ? nullptr : place.startFrom.c_str());
+    const bool saved = tobarin::WriteProfileStrings({{"DATA", "HIT", hit}}, place.saveTo.c_str(),
+                                                    place.startFrom.empty() ? nullptr : place.startFrom.c_str());
     if (saved) {
         const tobarin::RecordPlace next = tobarin::ChooseRecordPlace(beside.string(), user.string(), installed);
         Check(Read(next.readFrom, "HIT") == hit, "the next start does not read the saved streak");

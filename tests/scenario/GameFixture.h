@@ -69,9 +69,7 @@ protected:
         startRuntime();
     }
 
-    void TearDown() override {
-        Runtime::stop();
-    }
+    void TearDown() override { Runtime::stop(); }
 
     // ---- Running the program -------------------------------------------------------------
 
@@ -127,8 +125,8 @@ protected:
         const Rect r = screenRectOf(picture1());
         return {r.left + dx, r.top + dy};
     }
-    PixelPoint melonPixel() { return boxPixel(60, 31); }       // the middle of the watermelon
-    PixelPoint boxCornerPixel() { return boxPixel(1, 1); }     // in the box, outside the outline
+    PixelPoint melonPixel() { return boxPixel(60, 31); }    // the middle of the watermelon
+    PixelPoint boxCornerPixel() { return boxPixel(1, 1); }  // in the box, outside the outline
 
     // ---- The balloon -----------------------------------------------------------------------
 
@@ -173,7 +171,7 @@ protected:
     ScreenReader sim;
     test_support::TempFolder folder{"tobarin-scenario-"};
     const std::filesystem::path& dir = folder.path();
-    std::deque<float> randomNumbers;  // what Rnd gives next; 0.25 once they run out
+    std::deque<float> randomNumbers;   // what Rnd gives next; 0.25 once they run out
     int answer = vbYes;                // the answer to every question
     std::function<void()> atQuestion;  // runs while a question is open
 };

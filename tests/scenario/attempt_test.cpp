@@ -116,12 +116,12 @@ TEST_P(PlaceTest, BoxLiesInTheTopLeftQuarter) {
     EXPECT_LE(Form2->Picture1.left(), Screen::Width() / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rounding, PlaceTest,
-    ::testing::Values(PlaceCase{1.0f / 512, 0.0f, 11, 0},      // 22.5 goes to 22
-                      PlaceCase{3.0f / 512, 0.5f, 34, 3840},   // 67.5 goes to 68
-                      PlaceCase{0.0f, 1.0f / 1024, 0, 7},      // 15 halves to 7
-                      PlaceCase{0.99999994f, 0.99999994f, 5760, 7680}));  // at most half the screen
+INSTANTIATE_TEST_SUITE_P(Rounding, PlaceTest,
+                         ::testing::Values(PlaceCase{1.0f / 512, 0.0f, 11, 0},     // 22.5 goes to 22
+                                           PlaceCase{3.0f / 512, 0.5f, 34, 3840},  // 67.5 goes to 68
+                                           PlaceCase{0.0f, 1.0f / 1024, 0, 7},     // 15 halves to 7
+                                           PlaceCase{0.99999994f, 0.99999994f, 5760,
+                                                     7680}));  // at most half the screen
 
 // The three ways a strike ends an attempt.
 enum class Where { Melon, BoxCorner, FarAway };
@@ -186,14 +186,14 @@ TEST_P(StrikeTest, RevealsTheWatermelonInItsPlaceThenAsks) {
     EXPECT_EQ(Runtime::get().cursorCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, StrikeTest,
-    ::testing::Values(
-        StrikeCase{"Hit", Where::Melon, mod_RGN_Data::PIC_MELON_SPLIT, 1680, "アタリ！もう一回する？"},
-        StrikeCase{"MissInTheBoxOutsideTheOutline", Where::BoxCorner, mod_RGN_Data::PIC_MELON, 1710,
-                   "ハズレ！もう一回する？"},
-        StrikeCase{"MissFarAway", Where::FarAway, mod_RGN_Data::PIC_MELON, 1710, "ハズレ！もう一回する？"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, StrikeTest,
+                         ::testing::Values(StrikeCase{"Hit", Where::Melon, mod_RGN_Data::PIC_MELON_SPLIT, 1680,
+                                                      "アタリ！もう一回する？"},
+                                           StrikeCase{"MissInTheBoxOutsideTheOutline", Where::BoxCorner,
+                                                      mod_RGN_Data::PIC_MELON, 1710, "ハズレ！もう一回する？"},
+                                           StrikeCase{"MissFarAway", Where::FarAway, mod_RGN_Data::PIC_MELON, 1710,
+                                                      "ハズレ！もう一回する？"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AttemptTest, YesLeadsToAFreshAttemptAtANewPlace) {
     placeNextMelonAt(100, 30);

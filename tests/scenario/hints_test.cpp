@@ -57,24 +57,23 @@ TEST_P(DirectionTest, FirstRightClickOnTheGameScreenGivesTheHint) {
     EXPECT_TRUE(sim.messageBoxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Directions, DirectionTest,
-    ::testing::Values(
-        // Left and top edges count as inside; there a right click reaches the game screen only
-        // outside the watermelon's outline, and shows nothing.
-        DirectionCase{"InsideAtTheLeftAndTopEdges", {kBoxLeft, kBoxTop}, ""},
-        DirectionCase{"InsideAtTheFarCorner", {kBoxRight - 1, kBoxBottom - 1}, ""},
-        DirectionCase{"Above", {150, kBoxTop - 1}, "もうちょっと下！"},
-        DirectionCase{"AboveOnTheLeftEdge", {kBoxLeft, kBoxTop - 1}, "もうちょっと下！"},
-        DirectionCase{"BelowOnTheBottomEdge", {150, kBoxBottom}, "もうちょっと上！"},
-        DirectionCase{"Left", {kBoxLeft - 1, 60}, "もうちょっと右！"},
-        DirectionCase{"LeftAndAbove", {kBoxLeft - 1, kBoxTop - 1}, "もうちょっと右下！"},
-        DirectionCase{"LeftAndBelow", {kBoxLeft - 1, kBoxBottom}, "もうちょっと右上！"},
-        DirectionCase{"RightOnTheRightEdge", {kBoxRight, 60}, "もうちょっと左！"},
-        DirectionCase{"RightAndAbove", {kBoxRight, kBoxTop - 1}, "もうちょっと左下！"},
-        DirectionCase{"RightAndBelow", {kBoxRight, kBoxBottom}, "もうちょっと左上！"},
-        DirectionCase{"FarRightAndBelow", {1000, 600}, "もうちょっと左上！"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Directions, DirectionTest,
+                         ::testing::Values(
+                             // Left and top edges count as inside; there a right click reaches the game screen only
+                             // outside the watermelon's outline, and shows nothing.
+                             DirectionCase{"InsideAtTheLeftAndTopEdges", {kBoxLeft, kBoxTop}, ""},
+                             DirectionCase{"InsideAtTheFarCorner", {kBoxRight - 1, kBoxBottom - 1}, ""},
+                             DirectionCase{"Above", {150, kBoxTop - 1}, "もうちょっと下！"},
+                             DirectionCase{"AboveOnTheLeftEdge", {kBoxLeft, kBoxTop - 1}, "もうちょっと下！"},
+                             DirectionCase{"BelowOnTheBottomEdge", {150, kBoxBottom}, "もうちょっと上！"},
+                             DirectionCase{"Left", {kBoxLeft - 1, 60}, "もうちょっと右！"},
+                             DirectionCase{"LeftAndAbove", {kBoxLeft - 1, kBoxTop - 1}, "もうちょっと右下！"},
+                             DirectionCase{"LeftAndBelow", {kBoxLeft - 1, kBoxBottom}, "もうちょっと右上！"},
+                             DirectionCase{"RightOnTheRightEdge", {kBoxRight, 60}, "もうちょっと左！"},
+                             DirectionCase{"RightAndAbove", {kBoxRight, kBoxTop - 1}, "もうちょっと左下！"},
+                             DirectionCase{"RightAndBelow", {kBoxRight, kBoxBottom}, "もうちょっと左上！"},
+                             DirectionCase{"FarRightAndBelow", {1000, 600}, "もうちょっと左上！"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HintTest, ThereOnTheWatermelonAnyNumberOfTimesNeverUsesTheHint) {
     for (int i = 1; i <= 3; ++i) {
@@ -110,7 +109,6 @@ TEST_F(HintTest, EveryBalloonStartsItsDisplayTimeAfresh) {
     EXPECT_EQ(shownBalloon(), "もうちょっと左上！");
     ticks(1);
     EXPECT_FALSE(balloonVisible());
-
 }
 
 TEST_F(HintTest, HintThatShowsNothingStillRestartsTheCountOfTheBalloonOnScreen) {

@@ -124,19 +124,18 @@ TEST_P(SpotTest, TickWatchesThePointer) {
     EXPECT_EQ(shownBalloon(), kGreeting);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spots, SpotTest,
-    ::testing::Values(SpotCase{"GameScreen", Spot::GameScreen, false},
-                      SpotCase{"WatermelonBox", Spot::WatermelonBox, false},
-                      SpotCase{"BalloonBody", Spot::BalloonBody, false},
-                      SpotCase{"BalloonOutline", Spot::BalloonOutline, false},
-                      SpotCase{"LauncherInFront", Spot::LauncherInFront, false},
-                      SpotCase{"ForeignChildOfTheGame", Spot::ForeignChildOfTheGame, false},
-                      SpotCase{"ChainOf10StepsInTheGame", Spot::ChainOf10StepsInTheGame, false},
-                      SpotCase{"ChainOf11StepsInTheGame", Spot::ChainOf11StepsInTheGame, true},
-                      SpotCase{"ForeignWindowAbove", Spot::ForeignWindowAbove, true},
-                      SpotCase{"NoWindow", Spot::NoWindow, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spots, SpotTest,
+                         ::testing::Values(SpotCase{"GameScreen", Spot::GameScreen, false},
+                                           SpotCase{"WatermelonBox", Spot::WatermelonBox, false},
+                                           SpotCase{"BalloonBody", Spot::BalloonBody, false},
+                                           SpotCase{"BalloonOutline", Spot::BalloonOutline, false},
+                                           SpotCase{"LauncherInFront", Spot::LauncherInFront, false},
+                                           SpotCase{"ForeignChildOfTheGame", Spot::ForeignChildOfTheGame, false},
+                                           SpotCase{"ChainOf10StepsInTheGame", Spot::ChainOf10StepsInTheGame, false},
+                                           SpotCase{"ChainOf11StepsInTheGame", Spot::ChainOf11StepsInTheGame, true},
+                                           SpotCase{"ForeignWindowAbove", Spot::ForeignWindowAbove, true},
+                                           SpotCase{"NoWindow", Spot::NoWindow, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PointerWatchTest, LeavingRevealsTheWholeWatermelonWithoutPauseAndAsksOnce) {
     writeSettings("[DATA]\r\nHIT=5\r\nMHIT=7\r\n");

@@ -108,10 +108,10 @@ TEST_P(WorkAreaTest, LauncherBottomLiesOnTheWorkAreaBottom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Taskbars, WorkAreaTest,
-                         ::testing::Values(WorkAreaCase{715, 23, 706},   // 30-pixel taskbar at the bottom
-                                           WorkAreaCase{725, 23, 716},   // 20-pixel taskbar
-                                           WorkAreaCase{745, 23, 736},   // no taskbar
-                                           WorkAreaCase{715, 23, 736, 30},  // 30-pixel taskbar at the top
+                         ::testing::Values(WorkAreaCase{715, 23, 706},       // 30-pixel taskbar at the bottom
+                                           WorkAreaCase{725, 23, 716},       // 20-pixel taskbar
+                                           WorkAreaCase{745, 23, 736},       // no taskbar
+                                           WorkAreaCase{715, 23, 736, 30},   // 30-pixel taskbar at the top
                                            WorkAreaCase{685, 23, 706, 30}),  // panels at the top and bottom
                          [](const auto& info) {
                              const std::string name = "WorkArea" + std::to_string(info.param.expectedTopPx + 32);

@@ -30,7 +30,7 @@ public:
     bool applied() const { return applied_; }
 
 private:
-    rlimit old_ {};
+    rlimit old_{};
     void (*oldSignal_)(int) = SIG_DFL;
     bool applied_ = true;
 };

@@ -41,7 +41,12 @@ TEST(ImageView, CopiesAndResizesOwnTheirPixels) {
     };
     const Case cases[] = {
         {"copy constructed", [](Image& i) { i = Image(Image(i)); }},
-        {"copy assigned", [](Image& i) { Image c; c = i; i = std::move(c); }},
+        {"copy assigned",
+         [](Image& i) {
+             Image c;
+             c = i;
+             i = std::move(c);
+         }},
         {"grown", [](Image& i) { i.pixels.push_back(7); }},
         {"resized", [](Image& i) { i.pixels.resize(6); }},
     };

@@ -30,8 +30,8 @@ using tobarin::GetPrivateProfileStringA;
 using tobarin::ProfileWrite;
 using tobarin::WritePrivateProfileStringA;
 using tobarin::WriteProfileStrings;
-using tobarin::test_support::RunAsOrdinaryUser;
 using tobarin::test_support::ReadBytes;
+using tobarin::test_support::RunAsOrdinaryUser;
 using tobarin::test_support::TempFolder;
 using tobarin::test_support::WriteBytes;
 
@@ -197,7 +197,7 @@ struct WriteCase {
     std::optional<std::string> before;  // nullopt: no file
     const char* section;
     const char* key;
-    const char* value;                 // null removes the key
+    const char* value;  // null removes the key
     std::optional<std::string> after;
 };
 
@@ -276,10 +276,10 @@ struct BadNameCase {
 void PrintTo(const BadNameCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<BadNameCase> kBadNames = {
-    {"key_with_equals", "DATA", "H=T"},   {"key_opening_bracket", "DATA", "[HIT"},
-    {"key_like_comment", "DATA", ";HIT"}, {"key_with_line_end", "DATA", "HIT\nMHIT"},
+    {"key_with_equals", "DATA", "H=T"},       {"key_opening_bracket", "DATA", "[HIT"},
+    {"key_like_comment", "DATA", ";HIT"},     {"key_with_line_end", "DATA", "HIT\nMHIT"},
     {"section_with_bracket", "DA]TA", "HIT"}, {"section_with_line_end", "DATA\r", "HIT"},
-    {"null_section", nullptr, "HIT"},     {"null_key", "DATA", nullptr},
+    {"null_section", nullptr, "HIT"},         {"null_key", "DATA", nullptr},
 };
 
 class ProfileBadNameTest : public ProfileTest, public testing::WithParamInterface<BadNameCase> {};
@@ -356,12 +356,12 @@ std::map<fs::path, fs::path> Links(const fs::path& dir) {
 
 struct SaveCase {
     const char* name;
-    std::optional<std::string> before;             // at dir/tobarin.ini (or where the link points)
+    std::optional<std::string> before;                 // at dir/tobarin.ini (or where the link points)
     std::function<void(const fs::path& dir)> arrange;  // run after the file is written
-    bool asOrdinaryUser;                           // the case needs permission bits to hold
-    rlim_t fileSizeLimit;                          // 0: none; else writes beyond it fail, as on a full disk
+    bool asOrdinaryUser;                               // the case needs permission bits to hold
+    rlim_t fileSizeLimit;                              // 0: none; else writes beyond it fail, as on a full disk
     bool saved;
-    std::optional<std::string> after;              // read through dir/tobarin.ini
+    std::optional<std::string> after;  // read through dir/tobarin.ini
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
@@ -406,8 +406,8 @@ const SaveCase kSaveCases[] = {
      },
      false, 0, true, "[DATA]\r\nHIT=4\r\nMHIT=8\r\n"},
     {"dangling_link_into_a_missing_folder", std::nullopt,
-     [](const fs::path& dir) { fs::create_symlink(fs::path("missing") / "record.ini", dir / "tobarin.ini"); }, false,
-     0, false, std::nullopt},
+     [](const fs::path& dir) { fs::create_symlink(fs::path("missing") / "record.ini", dir / "tobarin.ini"); }, false, 0,
+     false, std::nullopt},
     {"utf16_little_endian_stays_so", Utf16("; r\r\n[DATA]\r\nHIT=3\r\nMHIT=7\r\n", true), nullptr, false, 0, true,
      Utf16("; r\r\n[DATA]\r\nHIT=4\r\nMHIT=8\r\n", true)},
     {"utf16_big_endian_stays_so", Utf16("[DATA]\nHIT=3\n", false), nullptr, false, 0, true,
@@ -504,10 +504,12 @@ void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<BatchCase> kBatchCases = {
     {"last_write_of_a_key_wins", std::nullopt, {{"DATA", "HIT", "1"}, {"data", " hit", "2"}}, "[DATA]\r\nHIT=2\r\n"},
-    {"sections_in_order_of_first_write", "x=1",
+    {"sections_in_order_of_first_write",
+     "x=1",
      {{"A", "k", "1"}, {"B", "k", "2"}, {"A", "j", "3"}},
      "x=1\r\n[A]\r\nk=1\r\nj=3\r\n[B]\r\nk=2\r\n"},
-    {"remove_and_add_in_one_section", "[DATA]\nHIT=3\nX=1\n",
+    {"remove_and_add_in_one_section",
+     "[DATA]\nHIT=3\nX=1\n",
      {{"DATA", "HIT", std::nullopt}, {"DATA", "MHIT", "5"}},
      "[DATA]\nX=1\nMHIT=5\n"},
     {"nothing_to_change_writes_nothing", std::nullopt, {{"DATA", "HIT", std::nullopt}}, std::nullopt},
@@ -613,7 +615,7 @@ bool SameFiles(const fs::path& a, const fs::path& b) {
 }
 
 long PeakResidentKb() {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }

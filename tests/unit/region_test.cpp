@@ -43,8 +43,7 @@ struct Grid {
 
 // RGNDATA builder for hand-made blocks.
 std::vector<std::uint8_t> RgnData(std::uint32_t dwSize, std::uint32_t iType, std::uint32_t nCount,
-                                  std::uint32_t nRgnSize, const Rect& bound, const Rects& rects,
-                                  std::size_t room = 0) {
+                                  std::uint32_t nRgnSize, const Rect& bound, const Rects& rects, std::size_t room = 0) {
     std::vector<std::uint8_t> out;
     auto put = [&out](std::uint32_t v) {
         for (int s = 0; s < 32; s += 8) out.push_back(static_cast<std::uint8_t>(v >> s));
@@ -86,15 +85,13 @@ TEST(RegionBuild, FromRectsGivesCanonicalBands) {
         {"gap rows stay apart", {{0, 0, 2, 1}, {0, 2, 2, 3}}, {{0, 0, 2, 1}, {0, 2, 2, 3}}},
         {"contained", {{0, 0, 10, 10}, {2, 2, 4, 4}}, {{0, 0, 10, 10}}},
         {"two runs", {{5, 0, 7, 3}, {0, 0, 2, 3}}, {{0, 0, 2, 3}, {5, 0, 7, 3}}},
-        {"cross",
-         {{2, 0, 4, 6}, {0, 2, 6, 4}},
-         {{2, 0, 4, 2}, {0, 2, 6, 4}, {2, 4, 4, 6}}},
+        {"cross", {{2, 0, 4, 6}, {0, 2, 6, 4}}, {{2, 0, 4, 2}, {0, 2, 6, 4}, {2, 4, 4, 6}}},
         {"frame",
          {{0, 0, 5, 1}, {0, 4, 5, 5}, {0, 0, 1, 5}, {4, 0, 5, 5}},
          {{0, 0, 5, 1}, {0, 1, 1, 4}, {4, 1, 5, 4}, {0, 4, 5, 5}}},
-        {"negative coordinates", {{-4, -4, 0, 0}, {-2, -6, 2, -2}},
-         {{-2, -6, 2, -4}, {-4, -4, 2, -2}, {-4, -2, 0, 0}}},
-        {"band split then rejoined", {{0, 0, 4, 3}, {6, 1, 8, 2}},
+        {"negative coordinates", {{-4, -4, 0, 0}, {-2, -6, 2, -2}}, {{-2, -6, 2, -4}, {-4, -4, 2, -2}, {-4, -2, 0, 0}}},
+        {"band split then rejoined",
+         {{0, 0, 4, 3}, {6, 1, 8, 2}},
          {{0, 0, 4, 1}, {0, 1, 4, 2}, {6, 1, 8, 2}, {0, 2, 4, 3}}},
     };
     for (const auto& c : cases) {
@@ -136,9 +133,9 @@ TEST(RegionQuery, ContainsIsRightAndBottomExclusive) {
         int x, y;
         bool in;
     } cases[] = {
-        {0, 0, true},  {3, 3, true},   {4, 0, false}, {0, 4, false}, {-1, 0, false}, {0, -1, false},
-        {5, 5, true},  {6, 5, false},  {5, 6, false}, {4, 2, true},  {5, 1, false},  {1, 5, false},
-        {kMax, kMax, false}, {kMin, kMin, false},
+        {0, 0, true},   {3, 3, true},  {4, 0, false},       {0, 4, false},       {-1, 0, false},
+        {0, -1, false}, {5, 5, true},  {6, 5, false},       {5, 6, false},       {4, 2, true},
+        {5, 1, false},  {1, 5, false}, {kMax, kMax, false}, {kMin, kMin, false},
     };
     for (const auto& c : cases) EXPECT_EQ(r.contains(c.x, c.y), c.in) << c.x << "," << c.y;
     EXPECT_FALSE(Region().contains(0, 0));
@@ -171,7 +168,8 @@ TEST(RegionOffset, ClipsAtTheEdgeOfTheCoordinateRange) {
         {"all pushed out", {{0, kMax - 4, 1, kMax - 2}, {0, kMax - 2, 3, kMax}}, kMax, 0, {}},
         {"partly clipped band",
          {{kMax - 6, 0, kMax - 4, 1}, {kMax - 2, 0, kMax, 1}},
-         3, 0,
+         3,
+         0,
          {{kMax - 3, 0, kMax - 1, 1}}},
     };
     for (const auto& c : cases) {
@@ -231,7 +229,8 @@ TEST(RgnData, RejectsMalformedBlocks) {
         {"nRgnSize 0", RgnData(32, 1, 2, 0, bound, two)},
         {"nCount past the data", RgnData(32, 1, 3, 48, bound, two)},
         {"nCount wraps nRgnSize", RgnData(32, 1, 0x10000000, 0, bound, two)},
-        {"truncated rectangle", [&] {
+        {"truncated rectangle",
+         [&] {
              auto b = RgnData(32, 1, 2, 32, bound, two);
              b.pop_back();
              return b;

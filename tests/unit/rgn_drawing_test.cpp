@@ -108,14 +108,11 @@ TEST_P(DrawRGNClears, FillsPictureTableTurnsAutoRedrawOnAndClears) {
     EXPECT_TRUE(AllPixels(Target->pixels(), ToPixel(kBack)));
     EXPECT_EQ(Target->width(), width);
     EXPECT_EQ(Target->height(), height);
-    if (GetParam().shaped)
-        EXPECT_EQ(SimShape(), StoredPictureRegion(PIC_RING));
-    else
-        EXPECT_EQ(SimShape(), std::nullopt);
+    if (GetParam().shaped) EXPECT_EQ(SimShape(), StoredPictureRegion(PIC_RING));
+    else EXPECT_EQ(SimShape(), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, DrawRGNClears,
-                         ::testing::Values(ClearCase{0, false}, ClearCase{RGN_SHAPE, true}));
+INSTANTIATE_TEST_SUITE_P(Flags, DrawRGNClears, ::testing::Values(ClearCase{0, false}, ClearCase{RGN_SHAPE, true}));
 
 struct PictureCase {
     std::int32_t index;
@@ -208,9 +205,7 @@ struct OffsetCase {
     std::int32_t x, y;
     std::int32_t dx, dy;  // pixels
 };
-void PrintTo(const OffsetCase& c, std::ostream* os) {
-    *os << c.x << "," << c.y << " twips at " << c.tpp << " tpp";
-}
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.x << "," << c.y << " twips at " << c.tpp << " tpp"; }
 class Offsets : public RgnDrawing, public ::testing::WithParamInterface<OffsetCase> {};
 
 TEST_P(Offsets, MoveTheShapeByWholePixels) {

@@ -72,8 +72,7 @@ TEST_P(WorkAreaBottom, IsTheWorkAreasHeightInTwips) {
 INSTANTIATE_TEST_SUITE_P(Screens, WorkAreaBottom,
                          ::testing::Values(WorkAreaCase{715, 23, 15, 738 * 15}, WorkAreaCase{719, 19, 15, 738 * 15},
                                            WorkAreaCase{715, 23, 7.5, 5535}, WorkAreaCase{100, 1, 12.5, 1262},
-                                           WorkAreaCase{103, 1, 12.5, 1300},
-                                           WorkAreaCase{745, 23, 15, 800 * 15, 32},
+                                           WorkAreaCase{103, 1, 12.5, 1300}, WorkAreaCase{745, 23, 15, 800 * 15, 32},
                                            WorkAreaCase{99, 2, 12.5, 1300, 3}));
 
 struct TwipsCase {
@@ -121,8 +120,7 @@ TEST_P(CursorTwips, MultipliesThePointerPositionByTheFactors) {
 INSTANTIATE_TEST_SUITE_P(Pointers, CursorTwips,
                          ::testing::Values(CursorCase{15, 15, {100, 40}, 1500, 600},
                                            CursorCase{15, 12, {100, 40}, 1500, 480},
-                                           CursorCase{7.5, 7.5, {3, 5}, 22, 38},
-                                           CursorCase{15, 15, {0, 0}, 0, 0}));
+                                           CursorCase{7.5, 7.5, {3, 5}, 22, 38}, CursorCase{15, 15, {0, 0}, 0, 0}));
 
 TEST_F(RgnHelpers, APixelGoesToTwipsAndBackUnchanged) {
     for (PixelPoint p : {PixelPoint{100, 706}, PixelPoint{0, 0}, PixelPoint{1023, 767}}) {
@@ -149,10 +147,22 @@ struct PlainForm : Form {
     PlainForm() : Form(Named(Name())) {}
     void Form_QueryUnload(int&, int) override { unloads.push_back(name()); }
 };
-template <> const char* PlainForm<0>::Name() { return "Form1"; }
-template <> const char* PlainForm<1>::Name() { return "form1"; }
-template <> const char* PlainForm<2>::Name() { return "frmMenu"; }
-template <> const char* PlainForm<3>::Name() { return "Form1 "; }
+template <>
+const char* PlainForm<0>::Name() {
+    return "Form1";
+}
+template <>
+const char* PlainForm<1>::Name() {
+    return "form1";
+}
+template <>
+const char* PlainForm<2>::Name() {
+    return "frmMenu";
+}
+template <>
+const char* PlainForm<3>::Name() {
+    return "Form1 ";
+}
 FormSlot<PlainForm<0>> Form1;
 FormSlot<PlainForm<1>> LowerForm1;
 FormSlot<PlainForm<2>> Menu;
@@ -167,9 +177,18 @@ struct ChainForm : Form {
         UnloadOtherForms(name());
     }
 };
-template <> const char* ChainForm<0>::Name() { return "ChainA"; }
-template <> const char* ChainForm<1>::Name() { return "ChainB"; }
-template <> const char* ChainForm<2>::Name() { return "ChainC"; }
+template <>
+const char* ChainForm<0>::Name() {
+    return "ChainA";
+}
+template <>
+const char* ChainForm<1>::Name() {
+    return "ChainB";
+}
+template <>
+const char* ChainForm<2>::Name() {
+    return "ChainC";
+}
 FormSlot<ChainForm<0>> ChainA;
 FormSlot<ChainForm<1>> ChainB;
 FormSlot<ChainForm<2>> ChainC;
@@ -227,9 +246,8 @@ TEST_P(Wait, DispatchesEventsOnceThenSleeps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Milliseconds, Wait,
-                         ::testing::Values(WaitCase{500, "sleep 500"}, WaitCase{0, "sleep 0"},
-                                           WaitCase{0.5, "sleep 0"}, WaitCase{2.5, "sleep 2"},
-                                           WaitCase{-20, "sleep 0"}));
+                         ::testing::Values(WaitCase{500, "sleep 500"}, WaitCase{0, "sleep 0"}, WaitCase{0.5, "sleep 0"},
+                                           WaitCase{2.5, "sleep 2"}, WaitCase{-20, "sleep 0"}));
 
 }  // namespace
 }  // namespace tobarin

@@ -34,9 +34,7 @@ struct RecordingSink : BackendEvents {
         events.push_back(e);
         if (onEvent) onEvent(e);
     }
-    void mouseDown(HWND w, int button, int shift, int x, int y) override {
-        record({"down", w, button, shift, x, y});
-    }
+    void mouseDown(HWND w, int button, int shift, int x, int y) override { record({"down", w, button, shift, x, y}); }
     void closeRequested(HWND w) override { record({"close", w}); }
     void keyDown(HWND w, int key) override { record({"key", w, key}); }
     void timerFired(int id) override { record({"timer", 0, id}); }
@@ -328,8 +326,8 @@ TEST_F(SimTest, TimersFireInStartOrderAndHandlersMayChangeThem) {
     int restarted = 0;
     sink.onEvent = [&](const Event& e) {
         if (e.a == a) {
-            sim.stopTimer(b);               // stopped during the tick: must not fire
-            sim.stopTimer(a);               // stop and start again: a fresh timer
+            sim.stopTimer(b);                 // stopped during the tick: must not fire
+            sim.stopTimer(a);                 // stop and start again: a fresh timer
             restarted = sim.startTimer(100);  // not part of this tick
         }
     };
@@ -356,9 +354,9 @@ TEST_F(SimTest, QueuedEventsWaitForTheNextPass) {
         if (e.what == "key") sim.queueClose(top);  // queued during the pass: next pass
     };
     sim.processPendingEvents();
-    EXPECT_EQ(sink.events, (std::vector<Event>{{"down", top, vbLeftButton, 0, 10, 20},
-                                               {"key", top, Key::Return},
-                                               {"timer", 0, timer}}));
+    EXPECT_EQ(
+        sink.events,
+        (std::vector<Event>{{"down", top, vbLeftButton, 0, 10, 20}, {"key", top, Key::Return}, {"timer", 0, timer}}));
     sink.events.clear();
     sim.processPendingEvents();
     EXPECT_EQ(sink.events, (std::vector<Event>{{"close", top}}));
@@ -430,8 +428,8 @@ TEST_F(SimTest, MessageBoxesAreAnsweredByTheScript) {
     sim.answerMessageBox = [](const MessageBoxCall& call) { return call.style == vbYesNo ? vbNo : vbOK; };
     EXPECT_EQ(sim.messageBox("もう一回する？", "Tobarin", vbYesNo), vbNo);
     EXPECT_EQ(sim.messageBox("note", "Tobarin", vbOKOnly), vbOK);
-    EXPECT_EQ(sim.messageBoxes, (std::vector<MessageBoxCall>{{"もう一回する？", "Tobarin", vbYesNo},
-                                                              {"note", "Tobarin", vbOKOnly}}));
+    EXPECT_EQ(sim.messageBoxes,
+              (std::vector<MessageBoxCall>{{"もう一回する？", "Tobarin", vbYesNo}, {"note", "Tobarin", vbOKOnly}}));
     sim.answerMessageBox = [](const MessageBoxCall&) { return vbYes; };
     EXPECT_THROW(sim.messageBox("ok only", "Tobarin", vbOKOnly), std::logic_error) << "no Yes button";
 }

@@ -46,15 +46,22 @@ void PrintTo(const HeaderCase& c, std::ostream* os) { *os << "shape " << c.id; }
 struct RecordView {
     std::uint32_t dwSize, iType, nCount, nRgnSize;
     Rect rcBound;
-    std::vector<Rect> rects;                  // the rectangles in use
+    std::vector<Rect> rects;                 // the rectangles in use
     std::vector<std::uint8_t> bytes, inUse;  // the whole block and the part handed on
     std::size_t room;
 };
 
 template <std::size_t Room>
 RecordView view(const RGNRecord<Room>& r) {
-    RecordView v{r.dwSize(), r.iType(), r.nCount(), r.nRgnSize(), r.rcBound(), {},
-                 {r.bytes.begin(), r.bytes.end()}, {r.inUse().begin(), r.inUse().end()}, Room};
+    RecordView v{r.dwSize(),
+                 r.iType(),
+                 r.nCount(),
+                 r.nRgnSize(),
+                 r.rcBound(),
+                 {},
+                 {r.bytes.begin(), r.bytes.end()},
+                 {r.inUse().begin(), r.inUse().end()},
+                 Room};
     for (std::size_t i = 0; i < r.nCount() && i < Room; ++i) v.rects.push_back(r.rect(i));
     return v;
 }
@@ -185,8 +192,8 @@ TEST(StoredShapes, KitTablesStartEmptyAndUnloaded) {
 
 TEST(RGNRecordAccess, ReadsLittleEndianFieldsAndClampsTheUsedPart) {
     TalkRecord r;
-    const std::uint8_t header[] = {32, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 32, 0, 0, 0,
-                                   0xFE, 0xFF, 0xFF, 0xFF, 1, 2, 0, 0, 0, 1, 0, 0, 3, 0, 0, 0};
+    const std::uint8_t header[] = {32,   0,    0,    0,    1, 0, 0, 0, 2, 0, 0, 0, 32, 0, 0, 0,
+                                   0xFE, 0xFF, 0xFF, 0xFF, 1, 2, 0, 0, 0, 1, 0, 0, 3,  0, 0, 0};
     std::copy(std::begin(header), std::end(header), r.bytes.begin());
     EXPECT_EQ(r.nCount(), 2u);
     EXPECT_EQ(r.rcBound(), (Rect{-2, 0x201, 0x100, 3}));

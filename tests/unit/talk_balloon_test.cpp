@@ -93,17 +93,17 @@ protected:
 struct KindFigures {
     std::int32_t kind;
     std::int32_t hostLeftPart, hostRightPart;
-    int middleFrom;       // first column of the middle; it ends at column n + 7
-    int rightEndFrom;     // the right end starts at column n + rightEndFrom
+    int middleFrom;    // first column of the middle; it ends at column n + 7
+    int rightEndFrom;  // the right end starts at column n + rightEndFrom
     std::int32_t boxLeftPart, boxRightPart;
-    int boxRightFrom;     // the right end outline starts at column n + boxRightFrom
-    int linesFrom;        // the edge lines run from this column to column n + 8
+    int boxRightFrom;  // the right end outline starts at column n + boxRightFrom
+    int linesFrom;     // the edge lines run from this column to column n + 8
 };
 void PrintTo(const KindFigures& k, std::ostream* os) { *os << "kind " << k.kind; }
-constexpr KindFigures kTailLeft{TALK_TAIL_LEFT, TALK_PART_LEFT_TAIL, TALK_PART_RIGHT, 8, 8,
-                                TALK_LINE_LEFT_TAIL, TALK_LINE_RIGHT, 8, 8};
-constexpr KindFigures kTailRight{TALK_TAIL_RIGHT, TALK_PART_LEFT, TALK_PART_RIGHT_TAIL, 7, 7,
-                                 TALK_LINE_LEFT, TALK_LINE_RIGHT_TAIL, 7, 7};
+constexpr KindFigures kTailLeft{
+    TALK_TAIL_LEFT, TALK_PART_LEFT_TAIL, TALK_PART_RIGHT, 8, 8, TALK_LINE_LEFT_TAIL, TALK_LINE_RIGHT, 8, 8};
+constexpr KindFigures kTailRight{
+    TALK_TAIL_RIGHT, TALK_PART_LEFT, TALK_PART_RIGHT_TAIL, 7, 7, TALK_LINE_LEFT, TALK_LINE_RIGHT_TAIL, 7, 7};
 
 struct TextCase {
     const char* text;
@@ -111,8 +111,7 @@ struct TextCase {
 };
 void PrintTo(const TextCase& t, std::ostream* os) { *os << t.n << " px text"; }
 
-class BalloonGeometry : public TalkBalloon,
-                        public ::testing::WithParamInterface<std::tuple<KindFigures, TextCase>> {};
+class BalloonGeometry : public TalkBalloon, public ::testing::WithParamInterface<std::tuple<KindFigures, TextCase>> {};
 
 TEST_P(BalloonGeometry, MatchesTheFiguresAtFifteenTwipsPerPixel) {
     const auto& [k, t] = GetParam();
@@ -210,8 +209,8 @@ TEST_P(ScaledPieces, AreCutFromTheTwipsOffsets) {
     const ScaledCase& c = GetParam();
     SetFactors(12);
     MakeRGNTalkWindow(Host, "abc", 3000, 6000, c.kind, false);
-    EXPECT_EQ(HostWindow().shape, Union({Part(c.hostLeftPart, 0), Region::fromRect(c.middle),
-                                         Part(c.hostRightPart, c.rightEndAt)}));
+    EXPECT_EQ(HostWindow().shape,
+              Union({Part(c.hostLeftPart, 0), Region::fromRect(c.middle), Part(c.hostRightPart, c.rightEndAt)}));
     EXPECT_EQ(BoxWindow().shape, Union({Part(c.boxLeftPart, 0), Part(c.boxRightPart, c.boxRightAt)}));
 }
 
@@ -219,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ScaledPieces,
                          ::testing::Values(ScaledCase{TALK_TAIL_LEFT, TALK_PART_LEFT_TAIL, Rect{10, 1, 28, 16},
                                                       TALK_PART_RIGHT, 28, TALK_LINE_LEFT_TAIL, TALK_LINE_RIGHT, 28},
                                            ScaledCase{TALK_TAIL_RIGHT, TALK_PART_LEFT, Rect{8, 1, 28, 16},
-                                                      TALK_PART_RIGHT_TAIL, 26, TALK_LINE_LEFT,
-                                                      TALK_LINE_RIGHT_TAIL, 27}));
+                                                      TALK_PART_RIGHT_TAIL, 26, TALK_LINE_LEFT, TALK_LINE_RIGHT_TAIL,
+                                                      27}));
 
 class OutlineBoxCover : public TalkBalloon, public ::testing::WithParamInterface<double> {};
 
@@ -298,9 +297,9 @@ TEST_F(TalkBalloon, TheFirstCallFillsTheTablesAndLaterCallsDoNot) {
 
 struct PlacementCase {
     std::int32_t kind;
-    double x, y;        // twips
-    Rect screen;        // pixels
-    float left;         // twips
+    double x, y;  // twips
+    Rect screen;  // pixels
+    float left;   // twips
 };
 void PrintTo(const PlacementCase& c, std::ostream* os) { *os << "kind " << c.kind; }
 class Placement : public TalkBalloon, public ::testing::WithParamInterface<PlacementCase> {};

@@ -28,9 +28,13 @@ FormDesign plain(const std::string& name) {
 
 class AlphaClass : public Form {
 public:
-    AlphaClass() : Form(plain("Alpha")), Box(addPictureBox({.name = "Box", .left = 150, .top = 300, .width = 300, .height = 150})),
-                   Tick(addTimer("Tick", 100, false)) {
-        Box.onMouseDown = [this](int b, int, float x, float y) { journal.push_back("Box " + std::to_string(b) + " " + Str(CLng(x)) + "," + Str(CLng(y))); };
+    AlphaClass()
+        : Form(plain("Alpha")),
+          Box(addPictureBox({.name = "Box", .left = 150, .top = 300, .width = 300, .height = 150})),
+          Tick(addTimer("Tick", 100, false)) {
+        Box.onMouseDown = [this](int b, int, float x, float y) {
+            journal.push_back("Box " + std::to_string(b) + " " + Str(CLng(x)) + "," + Str(CLng(y)));
+        };
         Tick.onTimer = [] { journal.push_back("Tick"); };
     }
     void Form_Load() override {
@@ -106,7 +110,8 @@ TEST_F(ToolkitTest, NestedUnloadsFromCloseHandlersStayFinite) {
     Beta->Show();
     Unload(*Beta);
     EXPECT_TRUE(Forms().empty());
-    EXPECT_EQ(journal, (std::vector<std::string>{"Alpha Load", "Beta Load", "Beta QueryUnload", "Alpha QueryUnload 1"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"Alpha Load", "Beta Load", "Beta QueryUnload", "Alpha QueryUnload 1"}));
 }
 
 TEST_F(ToolkitTest, CloseRequestOfTheSystemUnloadsWithItsReason) {
@@ -182,8 +187,8 @@ TEST_F(ToolkitTest, ScreenWordsWithPaddingStayOpaqueThroughDrawingAndShrinking) 
     auto screen = std::make_shared<Image>(10, 10, 0x00336699u);
     screen->opaque = true;
     Alpha->setPicture(screen);
-    Alpha->Line(0, 0, 135, 0, RGB(255, 0, 0));  // row 0
-    Alpha->Move(0, 0, 75, 75);                  // 5 x 5 px: the top-left corner is kept
+    Alpha->Line(0, 0, 135, 0, RGB(255, 0, 0));   // row 0
+    Alpha->Move(0, 0, 75, 75);                   // 5 x 5 px: the top-left corner is kept
     Alpha->Line(0, 60, 60, 60, RGB(0, 0, 255));  // row 4
     const Image& img = Alpha->pixels();
     ASSERT_EQ(img.width, 5);
@@ -296,7 +301,8 @@ TEST_F(ToolkitTest, ModalFormBlocksOtherWindowsUntilUnloaded) {
     Beta->Move(3000, 3000, 1500, 1500);
     Beta->Show(vbModal);
     EXPECT_FALSE(Beta.isLoaded());
-    EXPECT_EQ(journal, (std::vector<std::string>{"Alpha Load", "Beta Load", "Beta QueryUnload", "Alpha QueryUnload 1"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"Alpha Load", "Beta Load", "Beta QueryUnload", "Alpha QueryUnload 1"}));
 }
 
 TEST_F(ToolkitTest, RunTimeErrorInAHandlerIsShownAndEndsTheProgram) {
@@ -314,13 +320,14 @@ TEST_F(ToolkitTest, RunTimeErrorInAHandlerIsShownAndEndsTheProgram) {
 TEST_F(ToolkitTest, CentredFormIsPlacedInTheMiddleOfTheScreen) {
     class Centred : public Form {
     public:
-        Centred() : Form([] {
-              FormDesign d = plain("Centred");
-              d.startUpPosition = vbStartUpScreen;
-              d.width = 3000;
-              d.height = 1500;
-              return d;
-          }()) {}
+        Centred()
+            : Form([] {
+                  FormDesign d = plain("Centred");
+                  d.startUpPosition = vbStartUpScreen;
+                  d.width = 3000;
+                  d.height = 1500;
+                  return d;
+              }()) {}
     };
     static FormSlot<Centred> form;
     form->Show();

@@ -24,11 +24,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tobarin::Rect;
+using tobarin::Region;
 using win32test::click;
 using win32test::insideShape;
 using win32test::shapeOf;
-using tobarin::Rect;
-using tobarin::Region;
 
 fs::path thisProgram() {
     wchar_t path[MAX_PATH];
@@ -55,8 +55,8 @@ public:
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         std::wstring command = L"\"" + exe_.wstring() + L"\"";
-        return CreateProcessW(exe_.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              folder_.c_str(), &startup, &process_);
+        return CreateProcessW(exe_.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(),
+                              &startup, &process_);
     }
 
     // A visible top-level window of the game with that caption (or class), once it is there.
@@ -123,9 +123,6 @@ RECT rectOf(HWND w) {
     GetWindowRect(w, &r);
     return r;
 }
-
-
-
 
 void press(std::initializer_list<WORD> keys) {
     for (WORD key : keys) {
@@ -269,8 +266,7 @@ void expectWholeBalloon(HWND balloon, const RECT& ring, int s, const char* name)
     if (s > 1) {
         EXPECT_TRUE(text.atDevicePixels) << name << ": the text is the unscaled one in blocks";
     }
-    if (const tobarin::Picture screen = tobarin::captureScreen())
-        saveShotIfAsked(*screen, name);
+    if (const tobarin::Picture screen = tobarin::captureScreen()) saveShotIfAsked(*screen, name);
 }
 
 // Whether the area shows the same pixels in both pictures of the screen.

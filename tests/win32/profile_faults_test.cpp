@@ -45,9 +45,7 @@ std::string ReadBytes(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string Ours(const std::string& section, const std::string& key, const fs::path& file) {
     char buffer[256];
@@ -97,20 +95,24 @@ struct WriteCase {
 const std::string kShiftJis = "\x93\xFA\x96\x7B";  // 日本 in the Japanese ANSI code page
 
 const std::vector<WriteCase> kWriteCases = {
-    {"NewFileGetsTheSectionAndKeysWithCrLf", std::nullopt,
+    {"NewFileGetsTheSectionAndKeysWithCrLf",
+     std::nullopt,
      {{"DATA", "HIT", "3"}, {"DATA", "MHIT", "12"}},
      "[DATA]\r\nHIT=3\r\nMHIT=12\r\n"},
     {"ReplacingAKeyKeepsTheOtherLinesAndTheirBytes",
      "; " + kShiftJis + "\r\n[DATA]\r\nHIT=3\r\nMHIT=12\r\n\r\n[Other]\r\nName=" + kShiftJis + "\r\n",
      {{"DATA", "HIT", "4"}},
      "; " + kShiftJis + "\r\n[DATA]\r\nHIT=4\r\nMHIT=12\r\n\r\n[Other]\r\nName=" + kShiftJis + "\r\n"},
-    {"ANewKeyGoesIntoItsSectionWithTheFilesLineEnds", "[DATA]\r\nHIT=3\r\n[Other]\r\nA=1\r\n",
+    {"ANewKeyGoesIntoItsSectionWithTheFilesLineEnds",
+     "[DATA]\r\nHIT=3\r\n[Other]\r\nA=1\r\n",
      {{"DATA", "MHIT", "12"}},
      "[DATA]\r\nHIT=3\r\nMHIT=12\r\n[Other]\r\nA=1\r\n"},
-    {"Utf16WithByteOrderMarkIsReadAndKept", Utf16("[DATA]\r\nHIT=3\r\n"),
+    {"Utf16WithByteOrderMarkIsReadAndKept",
+     Utf16("[DATA]\r\nHIT=3\r\n"),
      {{"DATA", "MHIT", "12"}},
      Utf16("[DATA]\r\nHIT=3\r\nMHIT=12\r\n")},
-    {"Utf8ByteOrderMarkIsReadPastAndKept", "\xEF\xBB\xBF[DATA]\r\nHIT=3\r\n",
+    {"Utf8ByteOrderMarkIsReadPastAndKept",
+     "\xEF\xBB\xBF[DATA]\r\nHIT=3\r\n",
      {{"DATA", "MHIT", "12"}},
      "\xEF\xBB\xBF[DATA]\r\nHIT=3\r\nMHIT=12\r\n"},
 };
@@ -122,8 +124,8 @@ TEST_P(ProfileWrites, LeaveTheFileTheSystemReadsToo) {
     const WriteCase& c = GetParam();
     if (c.before) WriteBytes(ini(), *c.before);
     for (const ProfileWrite& w : c.writes) {
-        ASSERT_TRUE(tobarin::WritePrivateProfileStringA(w.section.c_str(), w.key.c_str(), w.value->c_str(),
-                                                        iniName().c_str()));
+        ASSERT_TRUE(
+            tobarin::WritePrivateProfileStringA(w.section.c_str(), w.key.c_str(), w.value->c_str(), iniName().c_str()));
     }
     EXPECT_EQ(ReadBytes(ini()), c.after);
     for (const ProfileWrite& w : c.writes) {

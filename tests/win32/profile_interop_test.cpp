@@ -51,7 +51,8 @@ TEST_F(ProfileInterop, OursReadsWhatTheSystemWrote) {
 
 TEST_F(ProfileInterop, TheSystemReadsWhatOursWrote) {
     for (const Entry& e : kEntries)
-        ASSERT_TRUE(tobarin::WritePrivateProfileStringA(e.section.c_str(), e.key.c_str(), e.value.c_str(), file().c_str()));
+        ASSERT_TRUE(
+            tobarin::WritePrivateProfileStringA(e.section.c_str(), e.key.c_str(), e.value.c_str(), file().c_str()));
     ASSERT_TRUE(tobarin::WritePrivateProfileStringA("DATA", "HIT", "4", file().c_str()));  // an update in place
     for (const Entry& e : kEntries) {
         const std::string expected = e.key == "HIT" ? "4" : e.value;

@@ -24,10 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using win32test::click;
-using win32test::shapeOf;
 using tobarin::Rect;
 using tobarin::Region;
+using win32test::click;
+using win32test::shapeOf;
 
 fs::path buildFolder() {
     wchar_t path[MAX_PATH];
@@ -190,8 +190,8 @@ std::optional<std::wstring> uninstallEntry(const std::wstring& displayName, std:
             continue;
         found = name;
         bytes = sizeof value;
-        if (version && RegGetValueW(uninstall, name, L"DisplayVersion", RRF_RT_REG_SZ, nullptr, value, &bytes) ==
-                           ERROR_SUCCESS)
+        if (version &&
+            RegGetValueW(uninstall, name, L"DisplayVersion", RRF_RT_REG_SZ, nullptr, value, &bytes) == ERROR_SUCCESS)
             *version = value;
     }
     RegCloseKey(uninstall);
@@ -252,10 +252,8 @@ private:
     PROCESS_INFORMATION process_{};
 };
 
-
 // A screen point well inside the window's shape.
 POINT insideShape(HWND w) { return win32test::insideShape(w, shapeOf(w).value_or(Region{})); }
-
 
 HWND childWithShape(HWND parent) {
     HWND found = nullptr;

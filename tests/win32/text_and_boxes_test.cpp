@@ -211,9 +211,9 @@ bool inside(const RECT& inner, const RECT& outer) {
 // What the open box shows, measured in the font its controls were given.
 struct BoxLook {
     std::wstring textFace;
-    int lines = 0;            // lines the static text's rectangle breaks the text into
-    bool textHeld = false;    // the rectangle holds every line, whole
-    bool buttonsHeld = false; // each caption fits its button
+    int lines = 0;             // lines the static text's rectangle breaks the text into
+    bool textHeld = false;     // the rectangle holds every line, whole
+    bool buttonsHeld = false;  // each caption fits its button
     bool controlsInside = false;
     bool boxOnWorkArea = false;
 };
@@ -366,7 +366,8 @@ TEST(Win32Boxes, PopupMenuAnswersTheChosenIndexOrNone) {
             if (++shownTicks > 1 && sent < c.keys.size()) pressKeys({c.keys[sent++]});
         };
         const int timer = backend.startTimer(50);
-        const std::vector<tobarin::MenuEntry> entries = {{"終了", true}, {"-", true}, {"無効", false}, {"バージョン情報", true}};
+        const std::vector<tobarin::MenuEntry> entries = {
+            {"終了", true}, {"-", true}, {"無効", false}, {"バージョン情報", true}};
         EXPECT_EQ(backend.popupMenu(entries, {110, 110}), c.chosen);
         backend.stopTimer(timer);
         EXPECT_EQ(sent, c.keys.size());

@@ -68,7 +68,8 @@ TEST_F(Win32Windows, ShapeReadsBackAsTheSameBands) {
 }
 
 TEST_F(Win32Windows, DialogShapeIsInClientPixels) {
-    const tobarin::HWND w = backend.createWindow(WindowOptions{WindowKind::Dialog, 0, "box", {200, 200, 300, 260}, nullptr});
+    const tobarin::HWND w =
+        backend.createWindow(WindowOptions{WindowKind::Dialog, 0, "box", {200, 200, 300, 260}, nullptr});
     const Region shape = Region::fromRect({0, 0, 10, 10});
     ASSERT_TRUE(backend.setWindowShape(w, &shape));
     POINT client{0, 0};
@@ -98,9 +99,11 @@ TEST_F(Win32Windows, WindowFromPointHonoursTheShapeAndEndsAtTheDesktop) {
 
 TEST_F(Win32Windows, ChildsParentIsItsWindowAndADialogsOwnerIsNone) {
     const tobarin::HWND top = frameless({100, 100, 200, 200});
-    const tobarin::HWND child = backend.createWindow(WindowOptions{WindowKind::Child, top, "", {10, 10, 50, 50}, nullptr});
+    const tobarin::HWND child =
+        backend.createWindow(WindowOptions{WindowKind::Child, top, "", {10, 10, 50, 50}, nullptr});
     backend.presentWindow(child, Image(40, 40, 0xFFFF0000u));
-    const tobarin::HWND dialog = backend.createWindow(WindowOptions{WindowKind::Dialog, 0, "box", {300, 100, 400, 200}, nullptr});
+    const tobarin::HWND dialog =
+        backend.createWindow(WindowOptions{WindowKind::Dialog, 0, "box", {300, 100, 400, 200}, nullptr});
     backend.setWindowVisible(child, true);
     backend.setWindowVisible(top, true);
     settle();
@@ -152,13 +155,15 @@ TEST_F(Win32Windows, FramelessWindowsHaveNoTaskbarButtonAndAreTopmostOnlyWhenAsk
 }
 
 TEST_F(Win32Windows, GeometryIsTheClientArea) {
-    const tobarin::HWND dialog = backend.createWindow(WindowOptions{WindowKind::Dialog, 0, "box", {300, 100, 420, 190}, nullptr});
+    const tobarin::HWND dialog =
+        backend.createWindow(WindowOptions{WindowKind::Dialog, 0, "box", {300, 100, 420, 190}, nullptr});
     backend.setWindowGeometry(dialog, {310, 120, 410, 200});
     RECT client;
     GetClientRect(tobarin::toNative(dialog), &client);
     POINT origin{0, 0};
     ClientToScreen(tobarin::toNative(dialog), &origin);
-    EXPECT_EQ((Rect{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}), (Rect{310, 120, 410, 200}));
+    EXPECT_EQ((Rect{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}),
+              (Rect{310, 120, 410, 200}));
 }
 
 // A change of the monitor's scale while the game runs: the game keeps its factor, and its

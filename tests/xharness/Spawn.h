@@ -17,7 +17,7 @@ struct SpawnRequest {
     std::string stdoutPath = "/dev/null", stderrPath = "/dev/null";
     bool appendOutput = false;     // add to those files instead of starting them afresh
     std::string workingDirectory;  // empty: the caller's
-    int passFd = -1;    // handed to the child as fd passAs
+    int passFd = -1;               // handed to the child as fd passAs
     int passAs = -1;
 };
 

@@ -11,10 +11,8 @@ bool XTestInput::available(Display* display) {
 }
 
 void XTestInput::deliver() {
-    if (delivery_ == Delivery::Sync)
-        XSync(display_, False);
-    else
-        XFlush(display_);
+    if (delivery_ == Delivery::Sync) XSync(display_, False);
+    else XFlush(display_);
 }
 
 void XTestInput::moveTo(int x, int y) {

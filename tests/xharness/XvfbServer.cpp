@@ -31,7 +31,8 @@ int readDisplayNumber(int fd, int timeoutMs) {
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return -1;
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -78,8 +79,14 @@ XvfbServer::XvfbServer(int width, int height, bool keepFramebuffer) : width_(wid
     }
     SpawnRequest request;
     request.program = "Xvfb";
-    request.args = {"-displayfd", std::to_string(kDisplayFd), "-screen", "0",
-                    std::to_string(width) + "x" + std::to_string(height) + "x24", "-noreset", "-nolisten", "tcp"};
+    request.args = {"-displayfd",
+                    std::to_string(kDisplayFd),
+                    "-screen",
+                    "0",
+                    std::to_string(width) + "x" + std::to_string(height) + "x24",
+                    "-noreset",
+                    "-nolisten",
+                    "tcp"};
     if (keepFramebuffer) {
         request.args.push_back("-fbdir");
         request.args.push_back(fbdir_);
@@ -140,7 +147,8 @@ std::optional<Screenshot> XvfbServer::framebuffer() const {
     Screenshot shot{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = word(file, start + static_cast<std::size_t>(y) * bytesPerLine + x * 4u, byteOrder != 0);
+            const std::uint32_t p =
+                word(file, start + static_cast<std::size_t>(y) * bytesPerLine + x * 4u, byteOrder != 0);
             shot.pixels[static_cast<std::size_t>(y) * w + x] = ((p & red) >> shiftOf(red)) << 16 |
                                                                ((p & green) >> shiftOf(green)) << 8 |
                                                                ((p & blue) >> shiftOf(blue));

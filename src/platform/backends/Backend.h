@@ -117,7 +117,7 @@ public:
 
     // Pointer and windows under it.
     virtual PixelPoint cursorPos() = 0;
-    virtual void setPointerVisible(bool visible) = 0;  // for the whole screen
+    virtual void setPointerVisible(bool visible) = 0;       // for the whole screen
     virtual HWND windowFromPoint(PixelPoint screenPx) = 0;  // deepest window, shapes honoured; 0 none
     virtual HWND parentOf(HWND window) = 0;                 // 0 for a top-level window
     virtual HWND foregroundWindow() = 0;
@@ -141,14 +141,14 @@ public:
     // Fonts: widths in whole pixels of the font's deviceScale; text drawn with its cell's top-left
     // at x, y, inside clip, all in the target's pixels.
     virtual int textWidthPx(const FontSpec& font, const std::string& utf8) = 0;
-    virtual void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font,
-                          std::uint32_t pixel, const std::string& utf8) = 0;
+    virtual void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font, std::uint32_t pixel,
+                          const std::string& utf8) = 0;
 
     // Loops and time.
     virtual int startTimer(int intervalMs) = 0;  // returns an id > 0
     virtual void stopTimer(int timerId) = 0;
-    virtual void processPendingEvents() = 0;      // one pass, then return
-    virtual void sleepMs(int ms) = 0;             // blocks; nothing is dispatched
+    virtual void processPendingEvents() = 0;  // one pass, then return
+    virtual void sleepMs(int ms) = 0;         // blocks; nothing is dispatched
     // Runs the event loop until done() is true after a dispatched event.
     virtual void runLoopUntil(const std::function<bool()>& done) = 0;
     // Modal boxes. style is vbOKOnly or vbYesNo; answers vbOK, vbYes or vbNo.

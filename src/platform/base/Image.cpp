@@ -22,16 +22,12 @@ class Bytes {
 public:
     explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-    bool has(std::uint64_t at, std::uint64_t count) const {
-        return at <= bytes_.size() && count <= bytes_.size() - at;
-    }
+    bool has(std::uint64_t at, std::uint64_t count) const { return at <= bytes_.size() && count <= bytes_.size() - at; }
     std::uint8_t u8(std::size_t at) const { return bytes_[at]; }
     std::uint16_t u16(std::size_t at) const { return readU16Le(bytes_, at); }
     std::uint32_t u32(std::size_t at) const { return readU32Le(bytes_, at); }
     std::int32_t i32(std::size_t at) const { return readI32Le(bytes_, at); }
-    std::span<const std::uint8_t> sub(std::size_t at, std::size_t count) const {
-        return bytes_.subspan(at, count);
-    }
+    std::span<const std::uint8_t> sub(std::size_t at, std::size_t count) const { return bytes_.subspan(at, count); }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -87,12 +83,10 @@ std::optional<Image> decodeBmp(std::span<const std::uint8_t> bytes) {
     const std::int64_t signedHeight = header->height;
     const bool topDown = signedHeight < 0;
     const std::int64_t height = topDown ? -signedHeight : signedHeight;
-    if (width < 1 || width > kMaxBitmapSide || height < 1 || height > kMaxBitmapSide)
-        return std::nullopt;
+    if (width < 1 || width > kMaxBitmapSide || height < 1 || height > kMaxBitmapSide) return std::nullopt;
 
     const std::uint64_t stride = rowStride(width, header->bitCount);
-    if (pixelOffset < kFileHeaderSize + header->size || !file.has(pixelOffset, stride * height))
-        return std::nullopt;
+    if (pixelOffset < kFileHeaderSize + header->size || !file.has(pixelOffset, stride * height)) return std::nullopt;
 
     const std::size_t bytesPerPixel = header->bitCount / 8;
     Image image(static_cast<int>(width), static_cast<int>(height));

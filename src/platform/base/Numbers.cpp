@@ -111,8 +111,7 @@ double Val(std::string_view text) {
     if (digits.empty() || digits.back() == '.') digits.push_back('0');
 
     double value = 0.0;
-    const auto res =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
     if (res.ec == std::errc::result_out_of_range) {
         // Too big for a double when there are integer digits, otherwise too small.
         value = integerDigits > 0 ? inf : 0.0;

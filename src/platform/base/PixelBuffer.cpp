@@ -61,7 +61,8 @@ Image Image::view(int w, int h, std::uint32_t* data, std::shared_ptr<const Pixel
     Image image;
     image.width = w;
     image.height = h;
-    image.pixels = PixelBuffer::view(data, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), std::move(keeper));
+    image.pixels =
+        PixelBuffer::view(data, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), std::move(keeper));
     return image;
 }
 

@@ -56,8 +56,8 @@ void mergeRuns(std::vector<Run>& runs) {
 }
 
 std::int32_t clampToInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 void writeRect(std::vector<std::uint8_t>& out, const Rect& r) {
@@ -185,8 +185,8 @@ Region Region::united(const Region& other) const {
 void Region::offset(std::int32_t dx, std::int32_t dy) {
     bool clamped = false;
     for (Rect& r : rects_) {
-        const std::int64_t coords[4] = {std::int64_t{r.left} + dx, std::int64_t{r.top} + dy,
-                                        std::int64_t{r.right} + dx, std::int64_t{r.bottom} + dy};
+        const std::int64_t coords[4] = {std::int64_t{r.left} + dx, std::int64_t{r.top} + dy, std::int64_t{r.right} + dx,
+                                        std::int64_t{r.bottom} + dy};
         std::int32_t* fields[4] = {&r.left, &r.top, &r.right, &r.bottom};
         for (int i = 0; i < 4; ++i) {
             *fields[i] = clampToInt32(coords[i]);
@@ -240,7 +240,7 @@ bool Region::isCanonical() const {
         std::size_t end = bandStart;
         for (; end < rects_.size() && rects_[end].top == first.top; ++end) {
             const Rect& r = rects_[end];
-            if (r.empty() || r.bottom != first.bottom) return false;  // empty, or a ragged band
+            if (r.empty() || r.bottom != first.bottom) return false;               // empty, or a ragged band
             if (end > bandStart && rects_[end - 1].right >= r.left) return false;  // runs not apart
         }
         if (previousEnd > previousStart) {

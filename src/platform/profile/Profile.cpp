@@ -78,8 +78,8 @@ std::uint32_t CopyValue(ProfileByteReader& in, char* buffer, std::uint32_t size)
     const std::uint64_t room = size - 1;
     const bool quoted = in.peek() == '"';
     if (quoted) in.get();
-    std::uint64_t length = 0;        // bytes of the line after the opening quote
-    std::uint64_t trimmedLength = 0; // up to and including the last non-blank byte
+    std::uint64_t length = 0;         // bytes of the line after the opening quote
+    std::uint64_t trimmedLength = 0;  // up to and including the last non-blank byte
     int last = ProfileByteReader::kEnd;
     for (int c = in.get(); c != ProfileByteReader::kEnd && c != '\n'; c = in.get()) {
         if (length < room) buffer[length] = static_cast<char>(c);
@@ -179,8 +179,8 @@ bool EditSection(const ProfileSource& text, std::string_view sectionName, const 
 
 }  // namespace
 
-std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                                       char* buffer, std::uint32_t size, const char* fileName) {
+std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                       std::uint32_t size, const char* fileName) {
     if (buffer == nullptr || size == 0) return 0;
     if (section != nullptr && key != nullptr && fileName != nullptr) {
         OpenedProfile file(fileName, false);
@@ -200,12 +200,12 @@ std::uint32_t ProfileReadPass::read(const char* section, const char* key, const 
         copySection(sectionName, fileName);
     }
     switch (held_) {
-    case Held::Lines:
-        return ReadValue(TextSource(text_), section, key, defaultValue, buffer, size);
-    case Held::TooLong:
-        return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, fileName);
-    default:
-        return CopyDefault(defaultValue, buffer, size);
+        case Held::Lines:
+            return ReadValue(TextSource(text_), section, key, defaultValue, buffer, size);
+        case Held::TooLong:
+            return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, fileName);
+        default:
+            return CopyDefault(defaultValue, buffer, size);
     }
 }
 

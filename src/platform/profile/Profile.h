@@ -18,8 +18,8 @@ namespace tobarin {
 // NUL-terminated when size > 0) and returns the number of bytes copied without the NUL. A
 // missing file, section or key copies defaultValue (null means ""). A null section or key
 // is not supported and copies the default.
-std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                                       char* buffer, std::uint32_t size, const char* fileName);
+std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                       std::uint32_t size, const char* fileName);
 
 // Reads several keys of a section in one pass over the file. The first read of a section copies
 // its lines (up to 64 KiB) and answers from the copy, and so do the later reads of the same
@@ -28,8 +28,8 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, con
 // to copy is read from the file each time. The copy is all that is kept.
 class ProfileReadPass {
 public:
-    std::uint32_t read(const char* section, const char* key, const char* defaultValue, char* buffer,
-                       std::uint32_t size, const char* fileName);
+    std::uint32_t read(const char* section, const char* key, const char* defaultValue, char* buffer, std::uint32_t size,
+                       const char* fileName);
     // Drops the copy, so that the next read goes to the file again (after a write to it).
     void forget() { held_ = Held::Nothing; }
 

@@ -55,9 +55,7 @@ void ProfileByteReader::copyUpTo(std::size_t upTo) {
     copyFrom_ = upTo;
 }
 
-int ProfileByteReader::lastByte() const {
-    return pos_ > 0 ? buffer_[pos_ - 1] : lastOfPreviousChunk_;
-}
+int ProfileByteReader::lastByte() const { return pos_ > 0 ? buffer_[pos_ - 1] : lastOfPreviousChunk_; }
 
 ProfileByteReader::LineEnd ProfileByteReader::skipLine() {
     for (;;) {

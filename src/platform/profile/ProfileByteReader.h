@@ -36,8 +36,8 @@ public:
     std::uint64_t offset() const { return chunkStart_ + pos_; }
 
     struct LineEnd {
-        bool hitLineFeed;            // false: the line ran to the end of the file
-        std::uint64_t contentEnd;    // offset where the line's text stops (before CR LF / LF)
+        bool hitLineFeed;          // false: the line ran to the end of the file
+        std::uint64_t contentEnd;  // offset where the line's text stops (before CR LF / LF)
     };
     // Consumes the rest of the current line including its line feed.
     LineEnd skipLine();

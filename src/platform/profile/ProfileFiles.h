@@ -14,9 +14,9 @@ namespace tobarin::profile_files {
 
 enum class FileError {
     None,
-    NotFound,   // nothing at the path (or a folder on the way is missing)
-    NotAFile,   // a folder, a device, a pipe: never read or replaced
-    Denied,     // the user may not read it (or, when asked for, not write it)
+    NotFound,  // nothing at the path (or a folder on the way is missing)
+    NotAFile,  // a folder, a device, a pipe: never read or replaced
+    Denied,    // the user may not read it (or, when asked for, not write it)
     Other,
 };
 

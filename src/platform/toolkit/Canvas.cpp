@@ -45,7 +45,12 @@ void Surface::share(std::shared_ptr<const Image> image) {
 Canvas::Canvas(std::shared_ptr<WindowRegistry> windows, float left, float top, float width, float height,
                OLE_COLOR backColor, OLE_COLOR foreColor)
     : windows_(std::move(windows)),
-      left_(left), top_(top), width_(width), height_(height), backColor_(backColor), foreColor_(foreColor) {
+      left_(left),
+      top_(top),
+      width_(width),
+      height_(height),
+      backColor_(backColor),
+      foreColor_(foreColor) {
     surface_.owner = this;
     Cls();
 }

@@ -5,7 +5,8 @@
 namespace tobarin {
 
 PictureBox::PictureBox(Form& container, PictureBoxDesign design)
-    : Canvas(container.sharedWindows(), design.left, design.top, design.width, design.height, design.backColor, design.foreColor),
+    : Canvas(container.sharedWindows(), design.left, design.top, design.width, design.height, design.backColor,
+             design.foreColor),
       container_(&container),
       name_(std::move(design.name)),
       appearance_(design.appearance),

@@ -44,7 +44,7 @@ public:
     // MouseDown(button, shift, x, y): x, y in twips within the box.
     std::function<void(int, int, float, float)> onMouseDown;
 
-    void createWindow();   // called by the form once its own window exists
+    void createWindow();  // called by the form once its own window exists
     void destroyWindow();
     void handleMouseDown(int button, int shift, int xPx, int yPx) override;
     void realize() override;

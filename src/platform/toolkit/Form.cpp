@@ -57,9 +57,7 @@ struct Form::Overlay {
     }
 };
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 FormSlotBase::FormSlotBase() { slotRegistry().push_back(this); }
 FormSlotBase::~FormSlotBase() {
@@ -270,9 +268,7 @@ void Form::handleMouseDown(int button, int shift, int xPx, int yPx) {
     Form_MouseDown(button, shift, s.toTwipsX(xPx), s.toTwipsY(yPx));
 }
 
-bool Form::hasOverlay() const {
-    return !labels_.empty() || !buttons_.empty() || !lines_.empty() || !images_.empty();
-}
+bool Form::hasOverlay() const { return !labels_.empty() || !buttons_.empty() || !lines_.empty() || !images_.empty(); }
 
 void Form::composeOnto(Image& image, int scale) const {
     const TwipsScale s = twips();
@@ -290,10 +286,8 @@ void Form::paintLines(const Overlay& out, TwipsScale s) const {
         const int x2 = s.toPixelsX(line->x2), y2 = s.toPixelsY(line->y2);
         const std::uint32_t colour = ToPixel(line->borderColor);
         for (int w = 0; w < std::max(1, line->borderWidth); ++w) {
-            if (y1 == y2)
-                out.fill(std::min(x1, x2), y1 + w, std::max(x1, x2) + 1, y1 + w + 1, colour);
-            else
-                out.fill(x1 + w, std::min(y1, y2), x1 + w + 1, std::max(y1, y2) + 1, colour);
+            if (y1 == y2) out.fill(std::min(x1, x2), y1 + w, std::max(x1, x2) + 1, y1 + w + 1, colour);
+            else out.fill(x1 + w, std::min(y1, y2), x1 + w + 1, std::max(y1, y2) + 1, colour);
         }
     }
 }

@@ -68,9 +68,9 @@ public:
     // Runtime support.
     bool loaded() const { return loaded_; }
     bool unloading() const { return unloading_; }
-    void loadNow(FormSlotBase* slot);     // creates the windows and runs Form_Load
-    void unloadNow(int unloadMode);       // QueryUnload, then the windows go
-    void discard();                       // the windows go without any handler (program gone)
+    void loadNow(FormSlotBase* slot);  // creates the windows and runs Form_Load
+    void unloadNow(int unloadMode);    // QueryUnload, then the windows go
+    void discard();                    // the windows go without any handler (program gone)
     void keyDown(int key);
     void handleMouseDown(int button, int shift, int xPx, int yPx) override;
     const std::vector<Timer*>& timers() const { return timerList_; }
@@ -124,9 +124,9 @@ class FormSlotBase {
 public:
     FormSlotBase();
     virtual ~FormSlotBase();
-    virtual Form* current() = 0;     // the loaded instance, or null; never loads
-    virtual Form& touch() = 0;       // the instance, loading it first if needed
-    virtual void release() = 0;      // drops the instance (kept alive until it is safe to delete)
+    virtual Form* current() = 0;  // the loaded instance, or null; never loads
+    virtual Form& touch() = 0;    // the instance, loading it first if needed
+    virtual void release() = 0;   // drops the instance (kept alive until it is safe to delete)
     static const std::vector<FormSlotBase*>& all();
 };
 

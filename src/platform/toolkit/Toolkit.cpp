@@ -55,7 +55,6 @@ void Clear() { backend().clearClipboard(); }
 Picture GetData() { return backend().clipboardBitmap(); }
 }  // namespace Clipboard
 
-
 namespace App {
 namespace {
 std::string exePath() { return backend().executablePath(); }

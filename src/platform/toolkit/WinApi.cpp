@@ -84,9 +84,12 @@ int SelectClipRgn(HDC dc, const HRGN& region) {
 int GetSystemMetrics(int index) {
     const ScreenMetrics m = backend().screenMetrics();
     switch (index) {
-        case SM_CYFULLSCREEN: return m.fullScreenClientHeightPx;
-        case SM_CYCAPTION: return m.captionHeightPx;
-        default: return 0;
+        case SM_CYFULLSCREEN:
+            return m.fullScreenClientHeightPx;
+        case SM_CYCAPTION:
+            return m.captionHeightPx;
+        default:
+            return 0;
     }
 }
 

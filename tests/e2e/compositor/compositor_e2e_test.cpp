@@ -17,7 +17,7 @@ using namespace tobarin::e2e;
 namespace {
 
 struct CompositorCase {
-    const char* name;     // the compositor's program
+    const char* name;  // the compositor's program
     std::vector<std::string> command;
 };
 
@@ -94,15 +94,17 @@ TEST_P(UnderCompositor, RingAndGreetingCarryNoShadowAndTheFrozenPictureNoGreetin
     int ringCorners = -1, shadow = -1;
     std::string where;
     Screenshot idle;
-    waitFor([&] {
-        idle = x().screenshot();
-        ringCorners = 0;
-        for (int y = 0; y < ring.height; ++y)
-            for (int x = 0; x < ring.width; ++x)
-                if (!ringShape.contains(x, y) && idle.at(ring.x + x, ring.y + y) != kDesktop) ++ringCorners;
-        shadow = foreignPixels(idle, around, {ring, balloon}, &where);
-        return ringCorners == 0 && shadow == 0;
-    }, std::chrono::seconds(3));
+    waitFor(
+        [&] {
+            idle = x().screenshot();
+            ringCorners = 0;
+            for (int y = 0; y < ring.height; ++y)
+                for (int x = 0; x < ring.width; ++x)
+                    if (!ringShape.contains(x, y) && idle.at(ring.x + x, ring.y + y) != kDesktop) ++ringCorners;
+            shadow = foreignPixels(idle, around, {ring, balloon}, &where);
+            return ringCorners == 0 && shadow == 0;
+        },
+        std::chrono::seconds(3));
     saveShotIfAsked(GameSession::enlarged(GameSession::crop(idle, {0, 680, 240, 88}), 4),
                     std::string("compositor_idle_") + GetParam().name);
     EXPECT_EQ(ringCorners, 0) << "pixels of the ring's window outside the ring that hide the desktop";
@@ -112,21 +114,27 @@ TEST_P(UnderCompositor, RingAndGreetingCarryNoShadowAndTheFrozenPictureNoGreetin
     const Point click = onRing(ring);
     x().clickAt(click.x, click.y);
     // The game screen is on the screen once its watermelon shows.
-    ASSERT_TRUE(waitFor([&] {
-        const WindowId screen = game().window(kGameScreenName);
-        if (!screen || game().geometryOf(screen) != WindowGeometry{0, 0, game().width(), game().height()}) return false;
-        const std::vector<WindowId> boxes = game().shapedChildren(screen);
-        if (boxes.size() != 1) return false;
-        const Point melon = game().insideShape(boxes.front());
-        return x().pixel(melon.x, melon.y) != kDesktop;
-    }, kWindowTimeout)) << "no game screen with its watermelon after a click at " << click.x << "," << click.y;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const WindowId screen = game().window(kGameScreenName);
+            if (!screen || game().geometryOf(screen) != WindowGeometry{0, 0, game().width(), game().height()})
+                return false;
+            const std::vector<WindowId> boxes = game().shapedChildren(screen);
+            if (boxes.size() != 1) return false;
+            const Point melon = game().insideShape(boxes.front());
+            return x().pixel(melon.x, melon.y) != kDesktop;
+        },
+        kWindowTimeout))
+        << "no game screen with its watermelon after a click at " << click.x << "," << click.y;
     std::string frozenWhere;
     int frozenForeign = -1;
-    ASSERT_TRUE(waitFor([&] {
-        frozenForeign = foreignPixels(x().screenshot(), around, {ring}, &frozenWhere);
-        return frozenForeign == 0;
-    }, std::chrono::seconds(3))) << frozenForeign << " pixels of the greeting or a shadow in the frozen picture, first at "
-                                  << frozenWhere;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            frozenForeign = foreignPixels(x().screenshot(), around, {ring}, &frozenWhere);
+            return frozenForeign == 0;
+        },
+        std::chrono::seconds(3)))
+        << frozenForeign << " pixels of the greeting or a shadow in the frozen picture, first at " << frozenWhere;
     saveShotIfAsked(GameSession::enlarged(GameSession::crop(x().screenshot(), {0, 680, 240, 88}), 4),
                     std::string("compositor_frozen_") + GetParam().name);
 }

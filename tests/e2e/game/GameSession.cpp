@@ -28,12 +28,12 @@ std::ostream& operator<<(std::ostream& out, const WindowGeometry& g) {
 std::string describe(const Region& region) {
     std::ostringstream out;
     out << region.rects().size() << " rectangles:";
-    for (const Rect& r : region.rects()) out << " [" << r.left << "," << r.top << " " << r.right << "," << r.bottom << ")";
+    for (const Rect& r : region.rects())
+        out << " [" << r.left << "," << r.top << " " << r.right << "," << r.bottom << ")";
     return out.str();
 }
 
-GameSession::GameSession(int width, int height, bool keepFramebuffer)
-    : server_(width, height, keepFramebuffer) {
+GameSession::GameSession(int width, int height, bool keepFramebuffer) : server_(width, height, keepFramebuffer) {
     if (!server_.running()) {
         unavailable_ = server_.error();
         return;
@@ -84,13 +84,14 @@ void GameSession::killServer() {
     const WindowId launcher = waitForWindow(kLauncherName);
     const WindowId balloon = waitForWindow(kBalloonName);
     if (!launcher || !balloon)
-        return ::testing::AssertionFailure() << "the launcher and its greeting did not appear; the game "
-                                             << (game_->running() ? "runs" : "ended") << ", its errors: "
-                                             << game_->stderrText();
+        return ::testing::AssertionFailure()
+               << "the launcher and its greeting did not appear; the game " << (game_->running() ? "runs" : "ended")
+               << ", its errors: " << game_->stderrText();
     const bool painted = waitFor(
         [&] {
             const Screenshot shot = x_->screenshot();
-            return hasSeveralColours(crop(shot, geometryOf(launcher))) && hasSeveralColours(crop(shot, geometryOf(balloon)));
+            return hasSeveralColours(crop(shot, geometryOf(launcher))) &&
+                   hasSeveralColours(crop(shot, geometryOf(balloon)));
         },
         kWindowTimeout);
     if (!painted) return ::testing::AssertionFailure() << "the launcher or its balloon was never painted";
@@ -179,8 +180,9 @@ Point GameSession::insideShape(WindowId window) {
         },
         kWindowTimeout);
     if (!up)
-        return ::testing::AssertionFailure() << "no full-screen game screen with one shaped watermelon box after a click at "
-                                             << ring.x << "," << ring.y;
+        return ::testing::AssertionFailure()
+               << "no full-screen game screen with one shaped watermelon box after a click at " << ring.x << ","
+               << ring.y;
     // The game brings its screen to the front after mapping it and gives it the keyboard in the
     // same request: once it has the focus, nothing of the set-up raises it any more, and a window
     // mapped from now on stays above it. (Under load the game can be held up between the two.)

@@ -76,7 +76,9 @@ public:
     // launcher and its greeting balloon are mapped and painted.
     ::testing::AssertionResult start();
     ChildProcess& game() { return *game_; }
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout = kExitTimeout) { return game_->waitForExit(timeout); }
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = kExitTimeout) {
+        return game_->waitForExit(timeout);
+    }
 
     // The first mapped window of that name anywhere in the tree; 0 when there is none.
     WindowId window(const std::string& name);
@@ -112,7 +114,8 @@ public:
     static Screenshot crop(const Screenshot& shot, const WindowGeometry& area);
     static Screenshot enlarged(const Screenshot& shot, int factor);
     // Whether the area shows the same pixels in both shots; the first differing pixel in `where`.
-    static bool sameArea(const Screenshot& a, const Screenshot& b, const WindowGeometry& area, std::string* where = nullptr);
+    static bool sameArea(const Screenshot& a, const Screenshot& b, const WindowGeometry& area,
+                         std::string* where = nullptr);
 
 private:
     XvfbServer server_;

@@ -43,18 +43,21 @@ constexpr const char* kUsage = "Usage: tobarin [--help | --version]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
-    ::testing::Values(CommandLineCase{"Help", {"--help"}, 0, kUsage, ""},
-                      CommandLineCase{"ShortHelp", {"-h"}, 0, kUsage, ""},
-                      CommandLineCase{"Version", {"--version"}, 0, "tobarin " TOBARIN_VERSION "\n", ""},
-                      CommandLineCase{"UnknownOption", {"--fullscreen"}, 2, "",
-                                      "tobarin: unknown option '--fullscreen'\nUsage: tobarin [--help | --version]\n"},
-                      CommandLineCase{"StrayArgument", {"file.txt"}, 2, "", "tobarin: unknown option 'file.txt'\n"},
-                      // The first argument decides; nothing after it is looked at.
-                      CommandLineCase{"HelpFirst", {"--help", "--bogus"}, 0, kUsage, ""},
-                      // The display named as X programs take it is no answer of its own.
-                      CommandLineCase{"HelpAfterTheDisplay", {"-display", ":99", "--help"}, 0, kUsage, ""},
-                      CommandLineCase{"DisplayWithoutAName", {"-display"}, 2, "",
-                                      "tobarin: option '-display' needs a display name\n"}),
+    ::testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, kUsage, ""}, CommandLineCase{"ShortHelp", {"-h"}, 0, kUsage, ""},
+        CommandLineCase{"Version", {"--version"}, 0, "tobarin " TOBARIN_VERSION "\n", ""},
+        CommandLineCase{"UnknownOption",
+                        {"--fullscreen"},
+                        2,
+                        "",
+                        "tobarin: unknown option '--fullscreen'\nUsage: tobarin [--help | --version]\n"},
+        CommandLineCase{"StrayArgument", {"file.txt"}, 2, "", "tobarin: unknown option 'file.txt'\n"},
+        // The first argument decides; nothing after it is looked at.
+        CommandLineCase{"HelpFirst", {"--help", "--bogus"}, 0, kUsage, ""},
+        // The display named as X programs take it is no answer of its own.
+        CommandLineCase{"HelpAfterTheDisplay", {"-display", ":99", "--help"}, 0, kUsage, ""},
+        CommandLineCase{
+            "DisplayWithoutAName", {"-display"}, 2, "", "tobarin: option '-display' needs a display name\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without any argument and without a display, the game cannot start: one line and status 1.

@@ -31,8 +31,9 @@ protected:
         GameTest::SetUp();
         if (IsSkipped()) return;
         if (!onPath("openbox") || !onPath("xdotool")) GTEST_SKIP() << "openbox or xdotool is not installed";
-        wm_ = std::make_unique<ChildProcess>("openbox", std::vector<std::string>{},
-                                             std::map<std::string, std::string>{{"DISPLAY", game().server().display()}});
+        wm_ =
+            std::make_unique<ChildProcess>("openbox", std::vector<std::string>{},
+                                           std::map<std::string, std::string>{{"DISPLAY", game().server().display()}});
         ASSERT_TRUE(waitFor([&] { return x().hasProperty(x().root(), "_NET_SUPPORTING_WM_CHECK"); }))
             << "openbox did not start";
     }
@@ -103,7 +104,8 @@ TEST_F(BoxesUnderOpenbox, MinimisedAboutBoxComesBackAndClosesByItsCloseButton) {
     ASSERT_TRUE(shownWithFocus(about)) << "the minimised About box never came back: the game is locked";
     EXPECT_TRUE(waitFor([&] {
         const Screenshot shot = GameSession::crop(x().screenshot(), game().geometryOf(about));
-        return std::any_of(shot.pixels.begin(), shot.pixels.end(), [&](std::uint32_t p) { return p != shot.pixels.front(); });
+        return std::any_of(shot.pixels.begin(), shot.pixels.end(),
+                           [&](std::uint32_t p) { return p != shot.pixels.front(); });
     })) << "the About box came back unpainted";
     saveShotIfAsked(x().screenshot(), "about_after_minimise_openbox");
 
@@ -125,7 +127,8 @@ TEST(TwoMonitors, QuestionOpensCentredOnTheGamesMonitorNotUnderThePointer) {
     game.x().clickAt(ring.x, ring.y);
     ASSERT_TRUE(waitFor([&] {
         const WindowId screen = game.window(kGameScreenName);
-        return screen && game.geometryOf(screen) == WindowGeometry{0, 0, 1920, 1080} && !game.shapedChildren(screen).empty();
+        return screen && game.geometryOf(screen) == WindowGeometry{0, 0, 1920, 1080} &&
+               !game.shapedChildren(screen).empty();
     })) << "no game screen covering the primary monitor";
 
     // The pointer leaves the game screen for the other monitor: the attempt ends with a question.
@@ -273,9 +276,9 @@ TEST_P(ScaledDesktop, WholeGameScalesByOneWholeFactor) {
                         << "the ring's pixel block at " << x0 << "," << y << " is blurred";
 
     expectWholeBalloon(game(), game().window(kBalloonName), ringPlace, s, name + " greeting");
-    saveShotIfAsked(GameSession::enlarged(GameSession::crop(shot, {0, ringPlace.y - 20 * s, 240 * s, 52 * s}),
-                                          std::max(1, 4 / s)),
-                    "scaled_greeting_" + name);
+    saveShotIfAsked(
+        GameSession::enlarged(GameSession::crop(shot, {0, ringPlace.y - 20 * s, 240 * s, 52 * s}), std::max(1, 4 / s)),
+        "scaled_greeting_" + name);
 
     // The frozen desktop is the screen at its own pixels; the watermelon box is the stored
     // watermelon scaled.
@@ -353,7 +356,8 @@ class JapaneseFont : public GameTest, public ::testing::WithParamInterface<FontC
 
 TEST_P(JapaneseFont, GreetingFitsInsideItsBalloon) {
     if (*GetParam().fontDirectory) {
-        if (!std::filesystem::is_directory(GetParam().fontDirectory)) GTEST_SKIP() << GetParam().fontDirectory << " missing";
+        if (!std::filesystem::is_directory(GetParam().fontDirectory))
+            GTEST_SKIP() << GetParam().fontDirectory << " missing";
         const std::filesystem::path config = game().folder() / "fonts.conf";
         std::ofstream(config) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                               << "<fontconfig><dir>" << GetParam().fontDirectory << "</dir><cachedir>"

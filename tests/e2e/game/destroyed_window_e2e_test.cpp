@@ -129,10 +129,12 @@ TEST_F(DestroyedWindow, QuestionIsAskedAgain) {
     ASSERT_NE(question, 0u);
     x().destroyWindow(question);
     x().sync();
-    const bool askedAgain = waitFor([&] {
-        const WindowId again = game().window(kQuestionName);
-        return again != 0 && again != question;
-    }, kWindowTimeout);
+    const bool askedAgain = waitFor(
+        [&] {
+            const WindowId again = game().window(kQuestionName);
+            return again != 0 && again != question;
+        },
+        kWindowTimeout);
     EXPECT_TRUE(askedAgain) << "no question after its box was destroyed";
     saveShotIfAsked(game().server().framebuffer().value_or(Screenshot{}), "destroyed_question_asked_again");
     EXPECT_TRUE(game().game().running());

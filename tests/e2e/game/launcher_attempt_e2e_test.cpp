@@ -101,8 +101,8 @@ TEST_F(Attempt, HitThenMissRevealTheWatermelonWhereTheBoxLay) {
     // A window of another program, away from where the watermelon can lie.
     constexpr std::uint32_t kForeignColour = 0x3366CC;
     const WindowGeometry foreignPlace{700, 420, 200, 150};
-    const WindowId foreign = x().createWindow(foreignPlace.x, foreignPlace.y, foreignPlace.width, foreignPlace.height,
-                                              kForeignColour);
+    const WindowId foreign =
+        x().createWindow(foreignPlace.x, foreignPlace.y, foreignPlace.width, foreignPlace.height, kForeignColour);
     ASSERT_TRUE(waitFor([&] { return x().pixel(800, 495) == kForeignColour; }));
     const Screenshot desktop = x().screenshot();
     const std::uint32_t bareRoot = desktop.at(width - 1, 0);
@@ -177,8 +177,8 @@ TEST_F(Attempt, HitThenMissRevealTheWatermelonWhereTheBoxLay) {
     const WindowGeometry boxPlace2 = game().geometryOf(box2);
     const Region boxShape2 = game().shapeOf(box2);
     std::optional<Point> corner;
-    for (const Point c : {Point{0, 0}, Point{kMelonWidth - 1, 0}, Point{0, kMelonHeight - 1},
-                          Point{kMelonWidth - 1, kMelonHeight - 1}})
+    for (const Point c :
+         {Point{0, 0}, Point{kMelonWidth - 1, 0}, Point{0, kMelonHeight - 1}, Point{kMelonWidth - 1, kMelonHeight - 1}})
         if (!corner && !boxShape2.contains(c.x, c.y)) corner = c;
     ASSERT_TRUE(corner) << "the box's outline fills its rectangle: " << describe(boxShape2);
     x().clickAt(boxPlace2.x + corner->x, boxPlace2.y + corner->y);

@@ -34,7 +34,8 @@ protected:
 
     bool painted(WindowId window) {
         const Screenshot shot = GameSession::crop(x().screenshot(), game().geometryOf(window));
-        return std::any_of(shot.pixels.begin(), shot.pixels.end(), [&](std::uint32_t p) { return p != shot.pixels.front(); });
+        return std::any_of(shot.pixels.begin(), shot.pixels.end(),
+                           [&](std::uint32_t p) { return p != shot.pixels.front(); });
     }
 
     // A key for the open menu, pressed until the menu shows it took it (the highlight moves or the
@@ -79,8 +80,9 @@ TEST_F(Menu, EscapeAndTheInertLinesCloseTheMenuAndChangeNothing) {
     EXPECT_TRUE(place.x <= ring.x + 8 && ring.x <= place.x + place.width && place.y <= ring.y &&
                 ring.y <= place.y + place.height + 8)
         << "the menu at " << place << " is not at the pointer " << ring.x << "," << ring.y;
-    saveShotIfAsked(GameSession::enlarged(GameSession::crop(x().screenshot(), {0, place.y - 10, 300, place.height + 60}), 3),
-                    "menu_open");
+    saveShotIfAsked(
+        GameSession::enlarged(GameSession::crop(x().screenshot(), {0, place.y - 10, 300, place.height + 60}), 3),
+        "menu_open");
     x().pressKey("Escape");
     EXPECT_TRUE(waitFor([&] { return !x().isMapped(popup); })) << "Escape leaves the menu open";
 
@@ -110,7 +112,8 @@ TEST_F(Menu, ExitEndsTheProgramAndLeavesTheRecordAsItWas) {
     EXPECT_EQ(game().waitForExit(), std::optional<int>(0)) << game().game().stderrText();
     EXPECT_EQ(game().settingsBytes(), std::optional<std::string>(record));
     std::set<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(game().folder())) files.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(game().folder()))
+        files.insert(entry.path().filename());
     EXPECT_EQ(files, (std::set<std::string>{"run", "tobarin", "tobarin.ini"}));
 }
 

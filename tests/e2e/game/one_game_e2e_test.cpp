@@ -44,10 +44,12 @@ TEST_F(OneGame, SecondStartAtTheLauncherBringsTheGreetingBackInFront) {
     auto second = startAnother();
     ASSERT_TRUE(endsAtOnce(*second));
 
-    const bool inFront = waitFor([&] {
-        const WindowId balloon = game().window(kBalloonName);
-        return balloon && game().isWithin(seenAtMiddleOf(place), balloon);
-    }, kWindowTimeout);
+    const bool inFront = waitFor(
+        [&] {
+            const WindowId balloon = game().window(kBalloonName);
+            return balloon && game().isWithin(seenAtMiddleOf(place), balloon);
+        },
+        kWindowTimeout);
     saveShotIfAsked(x().screenshot(), "one_game_greeting_again");
     EXPECT_TRUE(inFront) << "the greeting did not come back above the other window";
     EXPECT_EQ(game().geometryOf(game().window(kBalloonName)), place);

@@ -19,7 +19,8 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask) {
     while (!((mask >> shift) & 1)) ++shift;
     while ((mask >> (shift + bits)) & 1) ++bits;
     const unsigned long v = (pixel & mask) >> shift;
-    return bits >= 8 ? static_cast<std::uint32_t>(v >> (bits - 8)) : static_cast<std::uint32_t>(v * 255 / ((1ul << bits) - 1));
+    return bits >= 8 ? static_cast<std::uint32_t>(v >> (bits - 8))
+                     : static_cast<std::uint32_t>(v * 255 / ((1ul << bits) - 1));
 }
 
 std::uint32_t rgbOf(XImage* image, int x, int y) {
@@ -217,9 +218,7 @@ WindowId XClient::focus() {
     return f == None || f == PointerRoot ? 0 : f;
 }
 
-void XClient::movePointer(int x, int y) {
-    input().moveTo(x, y);
-}
+void XClient::movePointer(int x, int y) { input().moveTo(x, y); }
 
 std::pair<int, int> XClient::pointer() {
     Window r = 0, c = 0;
@@ -229,13 +228,9 @@ std::pair<int, int> XClient::pointer() {
     return {rx, ry};
 }
 
-void XClient::pressButton(int button) {
-    input().button(button, true);
-}
+void XClient::pressButton(int button) { input().button(button, true); }
 
-void XClient::releaseButton(int button) {
-    input().button(button, false);
-}
+void XClient::releaseButton(int button) { input().button(button, false); }
 
 void XClient::click(int button) {
     pressButton(button);
@@ -247,13 +242,9 @@ void XClient::clickAt(int x, int y, int button) {
     click(button);
 }
 
-void XClient::keyDown(const std::string& keysym) {
-    input().key(keysym, true);
-}
+void XClient::keyDown(const std::string& keysym) { input().key(keysym, true); }
 
-void XClient::keyUp(const std::string& keysym) {
-    input().key(keysym, false);
-}
+void XClient::keyUp(const std::string& keysym) { input().key(keysym, false); }
 
 void XClient::pressKey(const std::string& keysym) {
     keyDown(keysym);
@@ -288,9 +279,9 @@ WindowId XClient::createWindow(int x, int y, int width, int height, std::uint32_
     XSetWindowAttributes attributes{};
     attributes.override_redirect = overrideRedirect ? True : False;
     attributes.background_pixel = pixelFor(display_, colour);
-    const Window w = XCreateWindow(display_, root_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                   &attributes);
+    const Window w =
+        XCreateWindow(display_, root_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(display_, w);
     XClearWindow(display_, w);
     sync();

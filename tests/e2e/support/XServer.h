@@ -31,8 +31,8 @@ struct WindowGeometry {
 
 // The shared X harness (tests/xharness), under the names the tests use.
 using xharness::ChildProcess;
-using xharness::ProgramCopy;
 using xharness::onPath;
+using xharness::ProgramCopy;
 using xharness::Screenshot;
 using xharness::XvfbServer;
 

@@ -73,9 +73,9 @@ int gnomeKeys(const QStringList& keysyms) {
 int kwin(QDBusConnection& bus, const QString& file) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return fail(QStringLiteral("no pipe"));
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
-        QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureWorkspace"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+                                       QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureWorkspace"));
     call << QVariantMap{{QStringLiteral("include-cursor"), false}}
          << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
     close(ends[1]);

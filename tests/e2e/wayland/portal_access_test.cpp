@@ -62,12 +62,12 @@ TEST_P(PortalAccess, AsksOnlyWhereABackendForTheDesktopHasAnAccessDialog) {
     EXPECT_EQ(tobarin::portalCanAskThePlayer(), GetParam().asks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Desktops, PortalAccess,
-    ::testing::Values(AccessCase{"Gnome", "GNOME", true}, AccessCase{"UbuntuGnome", "ubuntu:GNOME", true},
-                      AccessCase{"Kde", "KDE", true}, AccessCase{"Sway", "sway", false},
-                      AccessCase{"Weston", "weston", false}, AccessCase{"Unset", nullptr, false},
-                      AccessCase{"Empty", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktops, PortalAccess,
+                         ::testing::Values(AccessCase{"Gnome", "GNOME", true},
+                                           AccessCase{"UbuntuGnome", "ubuntu:GNOME", true},
+                                           AccessCase{"Kde", "KDE", true}, AccessCase{"Sway", "sway", false},
+                                           AccessCase{"Weston", "weston", false}, AccessCase{"Unset", nullptr, false},
+                                           AccessCase{"Empty", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -130,8 +130,7 @@ static uint32_t now_ms(void) {
 
 static void pause_ms(int ms) {
     struct timespec t = {ms / 1000, (long)(ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
 static void move_to(struct wl_display* display, struct zwlr_virtual_pointer_v1* pointer, int x, int y, int w, int h) {
@@ -182,8 +181,7 @@ int main(int argc, char** argv) {
         status = run_pointer(display, &g, atoi(argv[2]), atoi(argv[3]), 0);
     else if (strcmp(argv[1], "click") == 0 && (argc == 4 || argc == 5))
         status = run_pointer(display, &g, atoi(argv[2]), atoi(argv[3]), argc == 5 ? atoi(argv[4]) : 1);
-    else
-        status = fail("unknown command");
+    else status = fail("unknown command");
     // Every proxy goes before the connection (the leak checker of a sanitized build looks).
     if (g.pointer_manager) zwlr_virtual_pointer_manager_v1_destroy(g.pointer_manager);
     if (g.wm_base) xdg_wm_base_destroy(g.wm_base);

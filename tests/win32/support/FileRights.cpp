@@ -36,7 +36,7 @@ bool SetAccessList(const std::string& path, EXPLICIT_ACCESSW* entries, ULONG cou
 }
 
 EXPLICIT_ACCESSW Entry(PSID user, DWORD rights, ACCESS_MODE mode) {
-    EXPLICIT_ACCESSW entry {};
+    EXPLICIT_ACCESSW entry{};
     entry.grfAccessPermissions = rights;
     entry.grfAccessMode = mode;
     entry.grfInheritance = NO_INHERITANCE;
@@ -74,7 +74,8 @@ bool denyWriting(const std::string& path, bool folder) {
 void allowEverything(const std::string& path) {
     std::vector<unsigned char> user = CurrentUser();
     if (user.empty()) return;
-    EXPLICIT_ACCESSW entries[] = {Entry(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, GENERIC_ALL, GRANT_ACCESS)};
+    EXPLICIT_ACCESSW entries[] = {
+        Entry(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, GENERIC_ALL, GRANT_ACCESS)};
     SetAccessList(path, entries, 1);
 }
 
@@ -88,9 +89,9 @@ bool systemLetsCreateIn(const std::string& folder) {
 }
 
 bool systemLetsWrite(const std::string& file) {
-    const HANDLE handle = ::CreateFileW(Wide(file).c_str(), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(Wide(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(handle);
     return true;
@@ -100,7 +101,7 @@ std::uint64_t fileIdentity(const std::string& path) {
     const HANDLE handle = ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return 0;
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     const BOOL ok = ::GetFileInformationByHandle(handle, &info);
     ::CloseHandle(handle);
     return ok ? (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
@@ -114,9 +115,9 @@ int runSelfWith(const std::string& name, const std::string& value) {
     std::wstring commandLine = L"\"" + self + L"\" --gtest_list_tests";
     const std::wstring wideName = Wide(name);
     ::SetEnvironmentVariableW(wideName.c_str(), Wide(value).c_str());
-    STARTUPINFOW startup {};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process {};
+    PROCESS_INFORMATION process{};
     const BOOL started = ::CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                           nullptr, &startup, &process);
     ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
@@ -130,10 +131,10 @@ int runSelfWith(const std::string& name, const std::string& value) {
 }
 
 HeldOpen::HeldOpen(const std::string& path, Sharing sharing) {
-    const DWORD share = sharing == Sharing::ReadOnly ? FILE_SHARE_READ
-                                                     : (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    handle_ = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+    const DWORD share =
+        sharing == Sharing::ReadOnly ? FILE_SHARE_READ : (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    handle_ =
+        ::CreateFileW(Wide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 HeldOpen::~HeldOpen() {

@@ -55,8 +55,8 @@ PaintedWindow::PaintedWindow(const RECT& r, std::uint32_t rgb)
         return RegisterClassW(&wc);
     }();
     (void)atom;
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"TobarinTestPainted", L"", WS_POPUP, r.left, r.top,
-                              r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"TobarinTestPainted", L"", WS_POPUP, r.left, r.top, r.right - r.left,
+                              r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(brush_));
     ShowWindow(window_, SW_SHOWNA);
     UpdateWindow(window_);

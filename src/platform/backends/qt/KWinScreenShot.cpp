@@ -74,8 +74,8 @@ std::string KWinScreenShot::take(Image& out, int width, int height, std::chrono:
 
     QDBusMessage reply;
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kObject, kInterface,
-                                                           QStringLiteral("CaptureWorkspace"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kObject, kInterface, QStringLiteral("CaptureWorkspace"));
         const QVariantMap options{{QStringLiteral("include-cursor"), false},
                                   {QStringLiteral("native-resolution"), true}};
         call << options << QVariant::fromValue(QDBusUnixFileDescriptor(writeEnd.get()));

@@ -26,8 +26,8 @@ QStringList listOf(const QString& line, const QString& key) {
 }  // namespace
 
 StoredScreenshotAnswer storedScreenshotAnswer(const QDBusConnection& bus) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kStoreService, kStorePath, kStoreService,
-                                                       QStringLiteral("Lookup"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kStoreService, kStorePath, kStoreService, QStringLiteral("Lookup"));
     call << QStringLiteral("screenshot") << QStringLiteral("screenshot");
     const QDBusMessage reply = QDBusConnection(bus).call(call, QDBus::Block, kStoreTimeoutMs);
     // No entry yet, or no store: the portal asks (or fails) as it would for a first use.

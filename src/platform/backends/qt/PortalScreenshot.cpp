@@ -81,8 +81,8 @@ std::string request(QImage& picture) {
     QEventLoop loop;
     QObject::connect(&answer, &PortalRequest::answered, &loop, &QEventLoop::quit);
     const auto listen = [&](const QString& at) {
-        bus.connect(kService, at, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
-                    &answer, SLOT(response(uint, QVariantMap)));
+        bus.connect(kService, at, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), &answer,
+                    SLOT(response(uint, QVariantMap)));
     };
     listen(path);
     // A portal that goes away takes its open request with it.

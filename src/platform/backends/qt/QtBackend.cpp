@@ -47,7 +47,8 @@ Qt::WindowFlags flagsFor(WindowKind kind) {
             return Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
         case WindowKind::Dialog:
             return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-        case WindowKind::Child: return Qt::Widget;
+        case WindowKind::Child:
+            return Qt::Widget;
     }
     return Qt::Window;
 }
@@ -85,8 +86,8 @@ QtBackend::QtBackend(std::unique_ptr<QApplication> app, std::unique_ptr<X11Servi
     QApplication::setQuitOnLastWindowClosed(false);
     if (auto* x11App = app_->nativeInterface<QNativeInterface::QX11Application>()) {
         x11_->setPeer(x11App->connection());
-        destroyWatch_ = std::make_unique<X11DestroyWatch>(x11App->connection(),
-                                                          [this](unsigned long w) { destroyedOutside(w); });
+        destroyWatch_ =
+            std::make_unique<X11DestroyWatch>(x11App->connection(), [this](unsigned long w) { destroyedOutside(w); });
     }
     QtFonts::installSubstitutions();
     // Message boxes and menus in the font of a Japanese Windows desktop.
@@ -339,7 +340,8 @@ HWND QtBackend::createDirectWindow(const WindowOptions& options) {
     traceStep(parent ? "box: create" : "game screen: create");
     // Whatever Qt sent is carried out first, so a new top-level window goes above every window Qt has mapped.
     if (!parent) x11_->syncPeer();
-    auto window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent), options.geometry);
+    auto window =
+        std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent), options.geometry);
     const auto handle = static_cast<HWND>(window->id());
     if (!parent) window->setCaption(options.caption);
     directEvents_->watch(window->id());
@@ -473,7 +475,8 @@ HWND QtBackend::foregroundWindow() {
     const XWindow focus = x11_->inputFocus();
     XWindow topLevel = focus;
     for (XWindow up = focus; up; up = x11_->parentOf(up)) topLevel = up;
-    if (find(static_cast<HWND>(topLevel)) || findDirect(static_cast<HWND>(topLevel))) return static_cast<HWND>(topLevel);
+    if (find(static_cast<HWND>(topLevel)) || findDirect(static_cast<HWND>(topLevel)))
+        return static_cast<HWND>(topLevel);
     if (const auto active = x11_->windowManager().activeWindowHint()) return static_cast<HWND>(*active);
     return static_cast<HWND>(topLevel);
 }
@@ -550,8 +553,8 @@ void QtBackend::pressPrintScreen() {
     // the clipboard's hold on it does not count: nothing reads the clipboard before the new picture
     // replaces it or the clear is carried out, both within this call. (Not with the portal, whose
     // picture comes in memory of its own.)
-    const bool clipboardLetsGo = clipboardClearDue_ && clipboardHoldsShot_ && *clipboardHoldsShot_ &&
-                                 !displayIsXWayland();
+    const bool clipboardLetsGo =
+        clipboardClearDue_ && clipboardHoldsShot_ && *clipboardHoldsShot_ && !displayIsXWayland();
     if (!shotBuffer_ || shotBuffer_.use_count() > (clipboardLetsGo ? 2 : 1)) {
         carryOutClipboardClear();
         shotBuffer_ = std::make_shared<Image>();
@@ -572,9 +575,10 @@ void QtBackend::pressPrintScreen() {
     };
     clipboardHoldsShot_ = std::make_shared<bool>(true);
     auto* keep = new ClipboardShot{shot, clipboardHoldsShot_};
-    const QImage image(reinterpret_cast<const uchar*>(shot->pixels.data()), shot->width, shot->height,
-                       static_cast<qsizetype>(shot->width) * 4, QImage::Format_RGB32,
-                       [](void* p) { delete static_cast<ClipboardShot*>(p); }, keep);
+    const QImage image(
+        reinterpret_cast<const uchar*>(shot->pixels.data()), shot->width, shot->height,
+        static_cast<qsizetype>(shot->width) * 4, QImage::Format_RGB32,
+        [](void* p) { delete static_cast<ClipboardShot*>(p); }, keep);
     // Taking the selection for the picture also does what a clear still due would do.
     clipboardClearDue_ = false;
     QGuiApplication::clipboard()->setImage(image);

@@ -180,10 +180,10 @@ private:
     // Whether the clipboard's image of the last picture still exists (Qt may drop it any time).
     std::shared_ptr<bool> clipboardHoldsShot_;
     std::string captureError_;
-    bool captureFailureSaid_ = false;  // standard error heard why once this run
+    bool captureFailureSaid_ = false;                       // standard error heard why once this run
     std::chrono::steady_clock::time_point windowLeftAt_{};  // on XWayland: one of ours last left the screen
-    int xwayland_ = -1;  // unknown until first asked
-    bool composited_ = false;  // when the shapes were last applied
+    int xwayland_ = -1;                                     // unknown until first asked
+    bool composited_ = false;                               // when the shapes were last applied
 };
 
 }  // namespace tobarin

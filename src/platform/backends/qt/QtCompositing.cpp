@@ -34,7 +34,8 @@ void QtBackend::noteWindowLeaving(QtWindow& window) {
     // Qt's geometry is in the game's pixels, the screen's damage in device pixels.
     const int s = deviceScale();
     const QRect g = window.geometry();
-    x11_->compositor().noteWindowLeft(Rect{g.left() * s, g.top() * s, (g.left() + g.width()) * s, (g.top() + g.height()) * s});
+    x11_->compositor().noteWindowLeft(
+        Rect{g.left() * s, g.top() * s, (g.left() + g.width()) * s, (g.top() + g.height()) * s});
 }
 
 void QtBackend::settleShownTranslucent(QtWindow& window) {

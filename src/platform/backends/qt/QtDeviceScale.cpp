@@ -19,11 +19,8 @@ int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
-PixelPoint toGamePixels(PixelPoint device, int scale) {
-    return {floorDiv(device.x, scale), floorDiv(device.y, scale)};
-}
+PixelPoint toGamePixels(PixelPoint device, int scale) { return {floorDiv(device.x, scale), floorDiv(device.y, scale)}; }
 
 PixelPoint toDevicePixels(PixelPoint game, int scale) { return {game.x * scale, game.y * scale}; }
-
 
 }  // namespace tobarin

@@ -146,8 +146,8 @@ void keepOnScreen(QWidget& window, bool closeButton) {
         setDialogButtons(x11->connection(), static_cast<std::uint32_t>(window.winId()), closeButton);
 }
 
-int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen,
-                  bool ownWindow, const OnScreen& onScreen, const std::function<void(QWidget&)>& created) {
+int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen, bool ownWindow,
+                  const OnScreen& onScreen, const std::function<void(QWidget&)>& created) {
     const bool question = style == vbYesNo;
     GameMessageBox box(question, screen, ownWindow);
     // No minimise or maximise buttons; a question has no close button either.

@@ -22,8 +22,8 @@ using OnScreen = std::function<void(QWidget&)>;
 // manager as the game's other windows do (its own title bar, stacked among them by the game),
 // for compositors that draw such windows above every managed one.
 // created, when given, is called once the box's native window exists, before it is shown.
-int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen,
-                  bool ownWindow, const OnScreen& onScreen, const std::function<void(QWidget&)>& created = {});
+int runMessageBox(const std::string& text, const std::string& title, int style, const QRect& screen, bool ownWindow,
+                  const OnScreen& onScreen, const std::function<void(QWidget&)>& created = {});
 
 // Makes a modal window of the game one that cannot be lost: no minimise or maximise button on its
 // title bar (a close button only when asked), and a window manager that minimises it anyway

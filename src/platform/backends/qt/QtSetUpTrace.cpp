@@ -25,7 +25,8 @@ void traceStepSlow(const char* step) {
     const int n = std::snprintf(line, sizeof line, "tobarin-trace %lld%09ld %s\n", static_cast<long long>(ts.tv_sec),
                                 ts.tv_nsec, step);
     // One write per line, unbuffered: the line is out even if the program ends at the next step.
-    if (n > 0) (void)!write(STDERR_FILENO, line, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof line) - 1)));
+    if (n > 0)
+        (void)!write(STDERR_FILENO, line, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof line) - 1)));
 }
 
 }  // namespace tobarin

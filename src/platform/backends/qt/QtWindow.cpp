@@ -45,8 +45,7 @@ void QtWindow::present(std::shared_ptr<const Image> pixels, int devicePixelRatio
     if (pixels_ && pixels_->width > 0 && pixels_->height > 0)
         frame_ = QImage(reinterpret_cast<const uchar*>(pixels_->pixels.data()), pixels_->width, pixels_->height,
                         static_cast<qsizetype>(pixels_->width) * 4, QImage::Format_RGB32);
-    else
-        frame_ = QImage();
+    else frame_ = QImage();
     frame_.setDevicePixelRatio(devicePixelRatio);
     update();
 }
@@ -84,7 +83,8 @@ void QtWindow::paintEvent(QPaintEvent*) {
     // Before the first picture, or beyond a picture smaller than the window, the usual face colour.
     const QColor face(0xF0, 0xF0, 0xF0);
     const QSize shown = frame_.deviceIndependentSize().toSize();
-    if (shown.width() < all.width()) painter.fillRect(shown.width(), 0, all.width() - shown.width(), all.height(), face);
+    if (shown.width() < all.width())
+        painter.fillRect(shown.width(), 0, all.width() - shown.width(), all.height(), face);
     if (shown.height() < all.height())
         painter.fillRect(0, shown.height(), std::min(shown.width(), all.width()), all.height() - shown.height(), face);
     if (setUpTraceOn() && isWindow() && screen() && geometry() == screen()->geometry())
@@ -95,10 +95,14 @@ namespace {
 
 int buttonOf(Qt::MouseButton b) {
     switch (b) {
-        case Qt::LeftButton: return vbLeftButton;
-        case Qt::RightButton: return vbRightButton;
-        case Qt::MiddleButton: return vbMiddleButton;
-        default: return 0;
+        case Qt::LeftButton:
+            return vbLeftButton;
+        case Qt::RightButton:
+            return vbRightButton;
+        case Qt::MiddleButton:
+            return vbMiddleButton;
+        default:
+            return 0;
     }
 }
 
@@ -112,7 +116,8 @@ void QtWindow::mousePressEvent(QMouseEvent* event) {
     const int button = buttonOf(event->button());
     if (!button) return;
     // On a scaled desktop the position is fractional: the pixel that holds it.
-    const QPoint p(static_cast<int>(std::floor(event->position().x())), static_cast<int>(std::floor(event->position().y())));
+    const QPoint p(static_cast<int>(std::floor(event->position().x())),
+                   static_cast<int>(std::floor(event->position().y())));
     BusyScope busy(*this);
     host_.windowMouseDown(*this, button, shiftOf(event->modifiers()), p.x(), p.y());
 }
@@ -139,28 +144,49 @@ int virtualKeyOf(int qtKey) {
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 0x70 + (qtKey - Qt::Key_F1);
     switch (qtKey) {
-        case Qt::Key_Backspace: return 8;
-        case Qt::Key_Tab: return 9;
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Tab:
+            return 9;
         case Qt::Key_Return:
-        case Qt::Key_Enter: return Key::Return;
-        case Qt::Key_Shift: return 16;
-        case Qt::Key_Control: return 17;
-        case Qt::Key_Alt: return 18;
-        case Qt::Key_Pause: return 19;
-        case Qt::Key_Escape: return Key::Escape;
-        case Qt::Key_Space: return Key::Space;
-        case Qt::Key_PageUp: return 33;
-        case Qt::Key_PageDown: return 34;
-        case Qt::Key_End: return 35;
-        case Qt::Key_Home: return 36;
-        case Qt::Key_Left: return 37;
-        case Qt::Key_Up: return 38;
-        case Qt::Key_Right: return 39;
-        case Qt::Key_Down: return 40;
-        case Qt::Key_Print: return 44;
-        case Qt::Key_Insert: return 45;
-        case Qt::Key_Delete: return 46;
-        default: return 0;
+        case Qt::Key_Enter:
+            return Key::Return;
+        case Qt::Key_Shift:
+            return 16;
+        case Qt::Key_Control:
+            return 17;
+        case Qt::Key_Alt:
+            return 18;
+        case Qt::Key_Pause:
+            return 19;
+        case Qt::Key_Escape:
+            return Key::Escape;
+        case Qt::Key_Space:
+            return Key::Space;
+        case Qt::Key_PageUp:
+            return 33;
+        case Qt::Key_PageDown:
+            return 34;
+        case Qt::Key_End:
+            return 35;
+        case Qt::Key_Home:
+            return 36;
+        case Qt::Key_Left:
+            return 37;
+        case Qt::Key_Up:
+            return 38;
+        case Qt::Key_Right:
+            return 39;
+        case Qt::Key_Down:
+            return 40;
+        case Qt::Key_Print:
+            return 44;
+        case Qt::Key_Insert:
+            return 45;
+        case Qt::Key_Delete:
+            return 46;
+        default:
+            return 0;
     }
 }
 

@@ -28,11 +28,11 @@ struct SimWindow {
     bool visible = false;
     std::string caption;
     bool topmost = false;
-    bool foreign = false;          // another program's window: input to it is not reported
-    bool destroyedOutside = false; // another program destroyed it: it never shows again
-    Image pixels;                  // last presented
+    bool foreign = false;           // another program's window: input to it is not reported
+    bool destroyedOutside = false;  // another program destroyed it: it never shows again
+    Image pixels;                   // last presented
     Picture icon;
-    std::vector<HWND> children;    // bottom to top (creation order)
+    std::vector<HWND> children;  // bottom to top (creation order)
 };
 
 struct MessageBoxCall {
@@ -78,8 +78,8 @@ public:
     std::string screenCaptureError() override { return printScreenFailure; }
 
     int textWidthPx(const FontSpec& font, const std::string& utf8) override;
-    void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font,
-                  std::uint32_t pixel, const std::string& utf8) override;
+    void drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font, std::uint32_t pixel,
+                  const std::string& utf8) override;
 
     int startTimer(int intervalMs) override;
     void stopTimer(int timerId) override;
@@ -98,11 +98,11 @@ public:
     void setScreen(const ScreenMetrics& metrics) { screen_ = metrics; }
 
     // ---- Windows -----------------------------------------------------------------------
-    const SimWindow* window(HWND window) const;        // nullptr when there is no such window
+    const SimWindow* window(HWND window) const;               // nullptr when there is no such window
     std::vector<HWND> stacking() const { return stacking_; }  // top-level windows, bottom to top
-    const Image& pixels(HWND window) const;            // what it last presented
-    std::optional<Rect> screenRect(HWND window) const; // client rect in screen px
-    HWND topLevelOf(HWND window) const;                // itself for a top-level; 0 when unknown
+    const Image& pixels(HWND window) const;                   // what it last presented
+    std::optional<Rect> screenRect(HWND window) const;        // client rect in screen px
+    HWND topLevelOf(HWND window) const;                       // itself for a top-level; 0 when unknown
     // A visible window of another program: a topmost top-level above all others when parent
     // is 0, otherwise a child of parent (in parent's client px).
     HWND addForeignWindow(const Rect& px, HWND parent = 0);
@@ -124,7 +124,7 @@ public:
     // hears of it; its record stays (hidden) until the core destroys the window itself.
     void destroyFromOutside(HWND window);
     void pressKey(HWND window, int key);
-    void tick();  // fires every active timer once, in start order
+    void tick();        // fires every active timer once, in start order
     void startAgain();  // the program is started a second time while this one runs
     // Delivered at the next processPendingEvents or loop pass.
     void queueClick(PixelPoint screenPx, int button = vbLeftButton, int shift = 0);
@@ -139,8 +139,8 @@ public:
 
     // ---- Clipboard ---------------------------------------------------------------------
     Picture clipboard;
-    bool printScreenTaken = false;  // another program takes the key: nothing reaches the clipboard
-    int printScreenCount = 0;       // every press, taken or not
+    bool printScreenTaken = false;   // another program takes the key: nothing reaches the clipboard
+    int printScreenCount = 0;        // every press, taken or not
     std::string printScreenFailure;  // the screen cannot be read, for this reason: nothing reaches the clipboard
     std::uint32_t desktopPixel = 0xFF008080u;    // the desktop behind all windows
     std::uint32_t unpaintedPixel = 0xFFFFFFFFu;  // window area its presented pixels do not cover
@@ -181,8 +181,7 @@ private:
     void raise(HWND topLevel);
     void destroyTree(HWND window);
     HWND hitTest(HWND window, int localX, int localY) const;
-    void paintTree(Image& screen, const SimWindow& w, int originX, int originY,
-                   const std::vector<Rect>& clip) const;
+    void paintTree(Image& screen, const SimWindow& w, int originX, int originY, const std::vector<Rect>& clip) const;
     void enqueue(QueuedEvent event);
     void deliver(const QueuedEvent& event);
     void deliverClick(PixelPoint screenPx, int button, int shift);

@@ -191,8 +191,8 @@ int SimBackend::popupMenu(const std::vector<MenuEntry>& entries, PixelPoint scre
     popupMenus.push_back({entries, screenPx});
     const int chosen = choosePopupItem ? choosePopupItem(entries) : -1;
     if (chosen == -1) return -1;
-    const bool selectable = chosen >= 0 && chosen < static_cast<int>(entries.size()) &&
-                            entries[chosen].enabled && entries[chosen].caption != "-";
+    const bool selectable = chosen >= 0 && chosen < static_cast<int>(entries.size()) && entries[chosen].enabled &&
+                            entries[chosen].caption != "-";
     if (!selectable) throw std::logic_error("popup menu entry cannot be chosen: " + std::to_string(chosen));
     return chosen;
 }

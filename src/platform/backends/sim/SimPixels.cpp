@@ -83,8 +83,7 @@ void SimBackend::paintTree(Image& screen, const SimWindow& w, int originX, int o
             }
     for (HWND id : w.children) {
         const SimWindow& child = windows_.at(id);
-        if (child.visible)
-            paintTree(screen, child, originX + child.geometry.left, originY + child.geometry.top, area);
+        if (child.visible) paintTree(screen, child, originX + child.geometry.left, originY + child.geometry.top, area);
     }
 }
 
@@ -112,8 +111,8 @@ int SimBackend::textWidthPx(const FontSpec& font, const std::string& utf8) {
 
 // Each glyph is a block one device pixel narrower than its advance: at a scale of 2 the text is
 // not the unscaled glyphs' pixels doubled, as text drawn at the device pixels is not.
-void SimBackend::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font,
-                          std::uint32_t pixel, const std::string& utf8) {
+void SimBackend::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font, std::uint32_t pixel,
+                          const std::string& utf8) {
     const int s = std::max(1, font.deviceScale);
     for (int advance : glyphWidths(utf8)) {
         const int w = advance * s;

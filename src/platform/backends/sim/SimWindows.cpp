@@ -9,9 +9,7 @@ namespace tobarin {
 
 namespace {
 
-bool inRect(const Rect& r, int x, int y) {
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
+bool inRect(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 }  // namespace
 
@@ -100,8 +98,7 @@ void SimBackend::raise(HWND topLevel) {
         stacking_.push_back(topLevel);
         return;
     }
-    auto firstTopmost = std::find_if(stacking_.begin(), stacking_.end(),
-                                     [this](HWND h) { return live(h).topmost; });
+    auto firstTopmost = std::find_if(stacking_.begin(), stacking_.end(), [this](HWND h) { return live(h).topmost; });
     stacking_.insert(firstTopmost, topLevel);
 }
 
@@ -110,10 +107,8 @@ void SimBackend::setWindowGeometry(HWND window, const Rect& clientPx) { live(win
 bool SimBackend::setWindowShape(HWND window, const Region* shape) {
     SimWindow& w = live(window);
     if (refusesShape && refusesShape(window)) return false;
-    if (shape)
-        w.shape = *shape;
-    else
-        w.shape.reset();
+    if (shape) w.shape = *shape;
+    else w.shape.reset();
     return true;
 }
 
@@ -138,10 +133,8 @@ void SimBackend::setWindowTopmost(HWND window) {
 }
 
 void SimBackend::setPointerVisible(bool visible) {
-    if (visible)
-        ++pointerShowCalls;
-    else
-        ++pointerHideCalls;
+    if (visible) ++pointerShowCalls;
+    else ++pointerHideCalls;
 }
 
 HWND SimBackend::hitTest(HWND window, int localX, int localY) const {

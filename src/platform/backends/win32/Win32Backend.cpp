@@ -49,9 +49,12 @@ int startUpScale() {
 
 DWORD styleFor(WindowKind kind) {
     switch (kind) {
-        case WindowKind::Frameless: return WS_POPUP | WS_CLIPCHILDREN;
-        case WindowKind::Dialog: return WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-        case WindowKind::Child: return WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+        case WindowKind::Frameless:
+            return WS_POPUP | WS_CLIPCHILDREN;
+        case WindowKind::Dialog:
+            return WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+        case WindowKind::Child:
+            return WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     }
     return WS_POPUP;
 }
@@ -84,9 +87,8 @@ HICON iconFrom(const Image& picture) {
     header.bV5BlueMask = 0x000000FF;
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
-    const win32::GdiObject<HBITMAP> colour(CreateDIBSection(win32::ScreenDC().get(),
-                                                            reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
-                                                            &bits, nullptr, 0));
+    const win32::GdiObject<HBITMAP> colour(CreateDIBSection(
+        win32::ScreenDC().get(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!colour) return nullptr;
     std::memcpy(bits, picture.pixels.data(), picture.pixels.size() * 4);
     // The icon takes copies of both bitmaps.
@@ -146,9 +148,14 @@ LRESULT CALLBACK Win32Backend::hostProc(::HWND window, UINT message, WPARAM wPar
                 if (menuItemMessage(message, lParam)) return TRUE;
                 break;
             case WM_SETTINGCHANGE:
-            case WM_DISPLAYCHANGE: self->readMetrics(); break;
-            case WM_NCDESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); break;
-            default: break;
+            case WM_DISPLAYCHANGE:
+                self->readMetrics();
+                break;
+            case WM_NCDESTROY:
+                SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+                break;
+            default:
+                break;
         }
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -188,8 +195,7 @@ HWND Win32Backend::createWindow(const WindowOptions& options) {
     const std::wstring caption = options.kind == WindowKind::Child ? std::wstring() : toUtf16(options.caption);
     ::HWND window = CreateWindowExW(exStyleFor(options.kind), Win32WindowClass::name(), caption.c_str(),
                                     styleFor(options.kind), r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
-                                    nullptr, GetModuleHandleW(nullptr),
-                                    Win32WindowClass::creationParam(*this));
+                                    nullptr, GetModuleHandleW(nullptr), Win32WindowClass::creationParam(*this));
     if (!window) return 0;
     Win32Window& state = windows_[window];
     state.kind = options.kind;
@@ -466,8 +472,8 @@ Picture Win32Backend::clipboardBitmap() {
 
 int Win32Backend::textWidthPx(const FontSpec& font, const std::string& utf8) { return fonts_.textWidthPx(font, utf8); }
 
-void Win32Backend::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font,
-                            std::uint32_t pixel, const std::string& utf8) {
+void Win32Backend::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& font, std::uint32_t pixel,
+                            const std::string& utf8) {
     fonts_.drawText(target, clip, x, y, font, pixel, utf8);
 }
 

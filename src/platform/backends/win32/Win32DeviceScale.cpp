@@ -35,5 +35,4 @@ int primaryMonitorDpi() {
     return dpi > 0 ? dpi : 96;
 }
 
-
 }  // namespace tobarin

@@ -84,8 +84,9 @@ int runPopupMenu(::HWND owner, const std::vector<MenuEntry>& entries, PixelPoint
     // The menu closes when the user clicks elsewhere only if its owner is the foreground window;
     // the posted message makes the next click after it work at once.
     SetForegroundWindow(owner);
-    const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
-                                                       screenPx.x, screenPx.y, 0, owner, nullptr));
+    const int chosen =
+        static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
+                                        screenPx.x, screenPx.y, 0, owner, nullptr));
     PostMessageW(owner, WM_NULL, 0, 0);
     menuDrawing = outer;
     DestroyMenu(menu);

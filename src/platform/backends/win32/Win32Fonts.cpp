@@ -48,10 +48,14 @@ const FaceFamily& familyOf(FaceKind kind) {
 // The kind of the faces the game and the system name, by their Japanese and English names.
 FaceKind kindOf(const std::wstring& name) {
     static const std::pair<const wchar_t*, FaceKind> known[] = {
-        {L"ＭＳ Ｐゴシック", FaceKind::Gothic}, {L"ＭＳ ゴシック", FaceKind::Gothic},
-        {L"ＭＳ Ｐ明朝", FaceKind::Mincho},     {L"ＭＳ 明朝", FaceKind::Mincho},
-        {L"游明朝", FaceKind::Mincho},          {L"Times New Roman", FaceKind::Serif},
-        {L"Arial", FaceKind::Sans},             {L"MS Sans Serif", FaceKind::Sans},
+        {L"ＭＳ Ｐゴシック", FaceKind::Gothic},
+        {L"ＭＳ ゴシック", FaceKind::Gothic},
+        {L"ＭＳ Ｐ明朝", FaceKind::Mincho},
+        {L"ＭＳ 明朝", FaceKind::Mincho},
+        {L"游明朝", FaceKind::Mincho},
+        {L"Times New Roman", FaceKind::Serif},
+        {L"Arial", FaceKind::Sans},
+        {L"MS Sans Serif", FaceKind::Sans},
     };
     for (const auto& [face, kind] : known)
         if (name == face) return kind;
@@ -90,10 +94,14 @@ bool looksOfKind(const LOGFONTW& lf, FaceKind kind) {
     const auto has = [&name](const wchar_t* part) { return name.find(part) != std::wstring::npos; };
     const int family = lf.lfPitchAndFamily & 0xF0;
     switch (kind) {
-        case FaceKind::Mincho: return has(L"Mincho") || has(L"明朝") || has(L"Serif");
-        case FaceKind::Gothic: return true;  // any Japanese face beats none
-        case FaceKind::Serif: return family == FF_ROMAN || (has(L"Serif") && !has(L"Sans"));
-        case FaceKind::Sans: return family == FF_SWISS || has(L"Sans");
+        case FaceKind::Mincho:
+            return has(L"Mincho") || has(L"明朝") || has(L"Serif");
+        case FaceKind::Gothic:
+            return true;  // any Japanese face beats none
+        case FaceKind::Serif:
+            return family == FF_ROMAN || (has(L"Serif") && !has(L"Sans"));
+        case FaceKind::Sans:
+            return family == FF_SWISS || has(L"Sans");
     }
     return false;
 }
@@ -186,8 +194,8 @@ int Win32Fonts::textWidthPx(const FontSpec& wanted, const std::string& utf8) {
     return size.cx;
 }
 
-void Win32Fonts::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& wanted,
-                          std::uint32_t pixel, const std::string& utf8) {
+void Win32Fonts::drawText(Image& target, const Region* clip, int x, int y, const FontSpec& wanted, std::uint32_t pixel,
+                          const std::string& utf8) {
     if (target.width <= 0 || target.height <= 0 || utf8.empty()) return;
     if (clip && clip->empty()) return;
     const std::wstring text = toUtf16(utf8);

@@ -27,7 +27,7 @@ struct BoxContent {
     std::vector<std::pair<int, std::wstring>> buttons;  // id and caption, left to right; the first is the default
     bool cancelAnswers = false;                         // Escape and the close button answer OK
     HFONT font = nullptr;
-    RECT content{};  // the text's area, drawn in the window colour above the buttons' band
+    RECT content{};                // the text's area, drawn in the window colour above the buttons' band
     std::vector<::HWND> disabled;  // the thread's windows, given their input back as the box closes
 };
 
@@ -115,14 +115,14 @@ void layOutBox(::HWND box, BoxContent& c) {
         const auto& [id, caption] = c.buttons[i];
         const DWORD kind = i == 0 ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON;
         ::HWND button = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, x,
-                                      contentH + bandPad, buttonW, buttonH, box,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+                                        contentH + bandPad, buttonW, buttonH, box,
+                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), FALSE);
         x += buttonW + buttonGap;
     }
     // The text after the buttons, in a group of its own: arrow keys move between the buttons only.
     ::HWND label = CreateWindowExW(0, L"STATIC", c.text.c_str(), kTextStyle, marginX, marginY, text.cx, text.cy, box,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextId)), nullptr, nullptr);
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextId)), nullptr, nullptr);
     SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), FALSE);
 
     const int outerW = clientW + frameW, outerH = clientH + frameH;
@@ -175,7 +175,8 @@ INT_PTR CALLBACK boxProc(::HWND box, UINT message, WPARAM wParam, LPARAM lParam)
             EndPaint(box, &ps);
             return TRUE;
         }
-        default: return FALSE;
+        default:
+            return FALSE;
     }
 }
 
@@ -227,9 +228,9 @@ int runMessageBox(const std::string& text, const std::string& title, int style, 
     }
     const std::vector<DWORD> dialog = boxTemplate(toUtf16(title));
     c.disabled = disableThreadWindows();
-    const INT_PTR answer = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
-                                                   reinterpret_cast<const DLGTEMPLATE*>(dialog.data()), nullptr,
-                                                   boxProc, reinterpret_cast<LPARAM>(&c));
+    const INT_PTR answer =
+        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(dialog.data()), nullptr,
+                                boxProc, reinterpret_cast<LPARAM>(&c));
     for (::HWND window : c.disabled) EnableWindow(window, TRUE);
     if (style == vbYesNo) return answer == IDYES ? vbYes : vbNo;
     return vbOK;

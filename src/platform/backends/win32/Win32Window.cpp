@@ -38,8 +38,7 @@ LRESULT CALLBACK windowProc(::HWND window, UINT message, WPARAM wParam, LPARAM l
             return 0;
         case WM_MBUTTONDOWN:
         case WM_MBUTTONDBLCLK:
-            host->windowMouseDown(window, vbMiddleButton, shiftOf(wParam), GET_X_LPARAM(lParam),
-                                  GET_Y_LPARAM(lParam));
+            host->windowMouseDown(window, vbMiddleButton, shiftOf(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             return 0;
         case WM_KEYDOWN:
             // Virtual-key codes are the core's key codes (Return 13, Escape 27, Space 32, ...).
@@ -67,7 +66,8 @@ LRESULT CALLBACK windowProc(::HWND window, UINT message, WPARAM wParam, LPARAM l
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             host->windowGone(window);
             break;
-        default: break;
+        default:
+            break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }

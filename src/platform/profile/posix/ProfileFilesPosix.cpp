@@ -20,19 +20,19 @@ namespace {
 
 FileError ErrorOf(int error) {
     switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return FileError::NotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-        return FileError::Denied;
-    case EISDIR:
-    case ENXIO:
-        return FileError::NotAFile;
-    default:
-        return FileError::Other;
+        case ENOENT:
+        case ENOTDIR:
+            return FileError::NotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+            return FileError::Denied;
+        case EISDIR:
+        case ENXIO:
+            return FileError::NotAFile;
+        default:
+            return FileError::Other;
     }
 }
 

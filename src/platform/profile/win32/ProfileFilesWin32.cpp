@@ -33,8 +33,8 @@ std::wstring Wide(const std::string& text) {
 
 std::string Narrow(const std::wstring& text) {
     if (text.empty()) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                        nullptr);
+    const int n =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(n), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
     return narrow;
@@ -42,17 +42,17 @@ std::string Narrow(const std::wstring& text) {
 
 FileError ErrorOf(DWORD error) {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return FileError::NotFound;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-        return FileError::Denied;
-    default:
-        return FileError::Other;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return FileError::NotFound;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return FileError::Denied;
+        default:
+            return FileError::Other;
     }
 }
 
@@ -188,7 +188,7 @@ File File::open(const std::string& path, bool forWriting, FileError& error) {
 }
 
 std::int64_t File::readAt(std::uint64_t offset, void* data, std::size_t size) const {
-    OVERLAPPED at {};
+    OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
@@ -200,7 +200,7 @@ std::int64_t File::readAt(std::uint64_t offset, void* data, std::size_t size) co
 }
 
 std::int64_t File::size() const {
-    LARGE_INTEGER size {};
+    LARGE_INTEGER size{};
     return ::GetFileSizeEx(Native(handle_), &size) ? static_cast<std::int64_t>(size.QuadPart) : -1;
 }
 
@@ -213,8 +213,8 @@ bool Replacement::create(const std::string& target) {
     discard();
     target_ = target;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_ = newLeftoverPath(target,
-                                ::GetTickCount64() ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32));
+        temp_ =
+            newLeftoverPath(target, ::GetTickCount64() ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32));
         const HANDLE handle = ::CreateFileW(Wide(temp_).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
@@ -344,9 +344,9 @@ bool mayCreateIn(const std::string& folder, bool orMissing) {
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
     // Opening the folder for adding files lets the system check its access list; it adds nothing.
-    const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_ADD_FILE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(handle);
     return true;
@@ -384,7 +384,7 @@ bool isLeftoverName(const std::string& targetName, const std::string& name) {
 void removeLeftovers(const std::string& target) {
     const std::string folder = folderOf(target);
     const std::string targetName = NameOf(target);
-    WIN32_FIND_DATAW found {};
+    WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW(Wide(joinPath(folder, targetName + kLeftoverMark + "*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {

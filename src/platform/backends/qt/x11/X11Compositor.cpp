@@ -64,21 +64,22 @@ void X11Compositor::setShape(unsigned long window, const tobarin::Region* shape,
     if (shape)
         for (const Rect& r : shape->rects())
             rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
-                             static_cast<unsigned short>(r.right - r.left), static_cast<unsigned short>(r.bottom - r.top)});
+                             static_cast<unsigned short>(r.right - r.left),
+                             static_cast<unsigned short>(r.bottom - r.top)});
     for (const int kind : {ShapeInput, ShapeBounding}) {
         if (!shape || (kind == ShapeBounding && !alsoBounding))
             XShapeCombineMask(display_, window, kind, 0, 0, None, ShapeSet);
         else
-            XShapeCombineRectangles(display_, window, kind, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
-                                    YXBanded);
+            XShapeCombineRectangles(display_, window, kind, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                                    ShapeSet, YXBanded);
     }
     XSync(display_, False);
 }
 
 void X11Compositor::suppressShadow(unsigned long window) {
     const unsigned long off = 0;
-    XChangeProperty(display_, window, XInternAtom(display_, "_COMPTON_SHADOW", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&off), 1);
+    XChangeProperty(display_, window, XInternAtom(display_, "_COMPTON_SHADOW", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&off), 1);
     XFlush(display_);
 }
 
@@ -105,8 +106,7 @@ void X11Compositor::stopWatching() {
     XDamageDestroy(display_, damage_);
     XSync(display_, False);
     XEvent event;
-    while (XCheckTypedEvent(display_, damageEventBase_ + XDamageNotify, &event)) {
-    }
+    while (XCheckTypedEvent(display_, damageEventBase_ + XDamageNotify, &event)) {}
     XDestroyRegion(pending_);
     XDestroyRegion(noted_);
     damage_ = 0;
@@ -118,7 +118,8 @@ void X11Compositor::noteWindowLeft(const Rect& area) {
     if (!damageAvailable() || !compositorRunning()) return;
     startWatching();
     XRectangle r{static_cast<short>(area.left), static_cast<short>(area.top),
-                 static_cast<unsigned short>(area.right - area.left), static_cast<unsigned short>(area.bottom - area.top)};
+                 static_cast<unsigned short>(area.right - area.left),
+                 static_cast<unsigned short>(area.bottom - area.top)};
     XUnionRectWithRegion(&r, pending_, pending_);
     XUnionRectWithRegion(&r, noted_, noted_);
     lastLeft_ = Clock::now();
@@ -142,7 +143,8 @@ bool X11Compositor::takeDamage() {
     if (touched) {
         const auto now = Clock::now();
         if (lastTouched_ != Clock::time_point{})
-            longestGap_ = std::max(longestGap_, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTouched_));
+            longestGap_ =
+                std::max(longestGap_, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTouched_));
         lastTouched_ = now;
     }
     return touched;

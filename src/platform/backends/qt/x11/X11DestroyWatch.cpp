@@ -40,7 +40,8 @@ bool X11DestroyWatch::nativeEventFilter(const QByteArray& eventType, void* messa
     const unsigned long window = destroy->window;
     if (!windows_.erase(window)) return false;
     // The core unloads forms and may open boxes in answer: outside Qt's reading of events.
-    QMetaObject::invokeMethod(this, [this, window] { destroyed_(window); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, window] { destroyed_(window); }, Qt::QueuedConnection);
     return false;
 }
 

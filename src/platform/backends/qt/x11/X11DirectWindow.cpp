@@ -46,10 +46,10 @@ X11DirectWindow::X11DirectWindow(Display* display, unsigned long parent, const R
     a.override_redirect = topLevel_ ? True : False;
     a.backing_store = NotUseful;
     a.bit_gravity = ForgetGravity;
-    window_ = XCreateWindow(display, topLevel_ ? RootWindow(display, screen) : parent, geometry.left, geometry.top,
-                            static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0, CopyFromParent,
-                            InputOutput, CopyFromParent,
-                            CWBackPixmap | CWOverrideRedirect | CWBackingStore | CWBitGravity, &a);
+    window_ =
+        XCreateWindow(display, topLevel_ ? RootWindow(display, screen) : parent, geometry.left, geometry.top,
+                      static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixmap | CWOverrideRedirect | CWBackingStore | CWBitGravity, &a);
     gc_ = XCreateGC(display, window_, 0, nullptr);
     XSetForeground(display, gc_, kFacePixel);
     XSetGraphicsExposures(display, gc_, False);
@@ -158,7 +158,9 @@ void X11DirectWindow::draw(int x, int y, int width, int height) {
         }
     }
     // Beyond the picture, the face colour.
-    if (pr < right) XFillRectangle(display_, window_, gc_, std::max(x, pr), y, static_cast<unsigned>(right - std::max(x, pr)), static_cast<unsigned>(bottom - y));
+    if (pr < right)
+        XFillRectangle(display_, window_, gc_, std::max(x, pr), y, static_cast<unsigned>(right - std::max(x, pr)),
+                       static_cast<unsigned>(bottom - y));
     if (pb < bottom && x < pr)
         XFillRectangle(display_, window_, gc_, x, std::max(y, pb), static_cast<unsigned>(pr - x),
                        static_cast<unsigned>(bottom - std::max(y, pb)));

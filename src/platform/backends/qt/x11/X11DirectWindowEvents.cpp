@@ -69,7 +69,8 @@ bool X11DirectWindowEvents::nativeEventFilter(const QByteArray& eventType, void*
             handlers_.exposed(expose->window, expose->x, expose->y, expose->width, expose->height);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

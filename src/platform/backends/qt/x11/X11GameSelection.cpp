@@ -38,8 +38,8 @@ X11GameSelection::Outcome X11GameSelection::claim(std::unique_ptr<X11GameSelecti
     }
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
-    const Window window = XCreateWindow(d, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect,
-                                        &attributes);
+    const Window window =
+        XCreateWindow(d, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect, &attributes);
     XSetSelectionOwner(d, selection, window, CurrentTime);
     XUngrabServer(d);
     XSync(d, False);

@@ -66,7 +66,9 @@ bool X11Services::peerQuiet() {
     // Taking the write side of Qt's socket tells the sequence number of the last request sent,
     // without sending one. We never write: XCB takes the side back whenever it needs it.
     std::uint64_t sent = 0;
-    if (!xcb_take_socket(peer_, [](void*) {}, nullptr, 0, &sent)) return false;
+    if (!xcb_take_socket(
+            peer_, [](void*) {}, nullptr, 0, &sent))
+        return false;
     return static_cast<unsigned>(sent) == peerSettled_;
 }
 
@@ -149,10 +151,8 @@ XWindow X11Services::rootChildOf(XWindow window) {
 }
 
 void X11Services::setPointerVisible(bool visible) {
-    if (visible)
-        XFixesShowCursor(display_, root_);
-    else
-        XFixesHideCursor(display_, root_);
+    if (visible) XFixesShowCursor(display_, root_);
+    else XFixesHideCursor(display_, root_);
     XFlush(display_);
 }
 

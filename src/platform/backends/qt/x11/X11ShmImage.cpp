@@ -29,8 +29,9 @@ std::shared_ptr<X11ShmImage> X11ShmImage::create(Display* display, int width, in
     XShmSegmentInfo& info = s->info_->segment;
     info.shmid = -1;
     const int screen = DefaultScreen(display);
-    s->image_ = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-                                ZPixmap, nullptr, &info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    s->image_ =
+        XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+                        ZPixmap, nullptr, &info, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!s->image_) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(s->image_->bytes_per_line) * static_cast<std::size_t>(height);
     info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -70,7 +71,8 @@ X11ShmImage::~X11ShmImage() {
 const X11ShmImage* X11ShmImage::of(const Image& image, Display* display) {
     const auto* segment = dynamic_cast<const X11ShmImage*>(image.pixels.keeper().get());
     if (!segment || segment->display_ != display || segment->width() != image.width ||
-        segment->height() != image.height || image.pixels.data() != reinterpret_cast<std::uint32_t*>(segment->image_->data))
+        segment->height() != image.height ||
+        image.pixels.data() != reinterpret_cast<std::uint32_t*>(segment->image_->data))
         return nullptr;
     return segment;
 }

@@ -65,10 +65,9 @@ bool X11WindowManager::hasWmState(XWindow window) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool found =
-        XGetWindowProperty(display_, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        type != None;
+    const bool found = XGetWindowProperty(display_, window, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                                          &count, &after, &data) == Success &&
+                       type != None;
     if (data) XFree(data);
     return found;
 }
