@@ -33,9 +33,8 @@ std::optional<double> floorPeak(const Options& o, std::string& why, bool withTex
     return peakRssBytes(stage.child.pid());
 }
 
-// A desktop as players have one: the root filled with a colour instead of Xvfb's black. The
-// game checks that its picture of the screen is not all black, and on a black screen that check
-// reads (and so brings into the game's memory) the whole picture.
+// A desktop as players have one: the root filled with a colour instead of Xvfb's black, so that a
+// figure that depends on the picture's contents shows beside the black one.
 void paintDesktop(Display* display) {
     const Window root = DefaultRootWindow(display);
     XSetWindowBackground(display, root, 0x3A6EA5);
