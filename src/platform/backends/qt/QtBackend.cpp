@@ -207,7 +207,7 @@ void QtBackend::windowGone(QtWindow& window) {
 
 void QtBackend::setWindowGeometry(HWND window, const Rect& clientPx) {
     if (X11DirectWindow* d = findDirect(window)) {
-        d->setGeometry(clientPx);
+        d->setGeometry(toDevicePixels(clientPx, deviceScale()));
         x11_->windowsChanged();
         return;
     }
@@ -221,7 +221,13 @@ void QtBackend::setWindowGeometry(HWND window, const Rect& clientPx) {
 bool QtBackend::setWindowShape(HWND window, const Region* shape) {
     if (X11DirectWindow* d = findDirect(window)) {
         if (!x11_->shapes().available()) return false;
-        d->setShape(shape);
+        const int scale = deviceScale();
+        if (shape && scale != 1) {
+            const Region device = shape->scaled(scale);
+            d->setShape(&device);
+        } else {
+            d->setShape(shape);
+        }
         x11_->windowsChanged();
         return true;
     }
@@ -321,17 +327,16 @@ void QtBackend::presentWindow(HWND window, std::shared_ptr<const Image> pixels) 
 // ---- the backend's own windows
 
 bool QtBackend::directGameScreen() {
-    // On a scaled desktop the game's pixels are not the screen's: Qt's windows scale them. Under a
-    // compositor (or on XWayland) the game's frameless windows are drawn with alpha by Qt.
-    return directSupported_ && deviceScale() == 1 && !compositedDisplay();
+    // Under a compositor (or on XWayland) the game's frameless windows are drawn with alpha by Qt.
+    return directSupported_ && !compositedDisplay();
 }
 
 bool QtBackend::wantsDirectWindow(const WindowOptions& options) {
-    if (!directSupported_ || deviceScale() != 1) return false;
+    if (!directSupported_) return false;
     if (options.kind == WindowKind::Child) return findDirect(options.parent) != nullptr;
     if (options.kind != WindowKind::Frameless || !directGameScreen()) return false;
     const PixelPoint screen = x11_->screenSize();
-    const Rect& g = options.geometry;
+    const Rect g = toDevicePixels(options.geometry, deviceScale());
     return g.right - g.left == screen.x && g.bottom - g.top == screen.y;
 }
 
@@ -340,8 +345,8 @@ HWND QtBackend::createDirectWindow(const WindowOptions& options) {
     traceStep(parent ? "box: create" : "game screen: create");
     // Whatever Qt sent is carried out first, so a new top-level window goes above every window Qt has mapped.
     if (!parent) x11_->syncPeer();
-    auto window =
-        std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent), options.geometry);
+    auto window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent),
+                                                    toDevicePixels(options.geometry, deviceScale()));
     const auto handle = static_cast<HWND>(window->id());
     if (!parent) window->setCaption(options.caption);
     directEvents_->watch(window->id());
@@ -403,7 +408,9 @@ void QtBackend::directButtonPressed(unsigned long window, int button, unsigned s
     const int shift = (state & 1 ? 1 : 0) | (state & 4 ? 2 : 0) | (state & 8 ? 4 : 0);
     forgetPointer();
     const auto handle = static_cast<HWND>(window);
-    if (sink_ && findDirect(handle)) sink_->mouseDown(handle, vbButton, shift, x, y);
+    // The press is in the window's device pixels; the game gets the pixel of its own that holds it.
+    const PixelPoint at = toGamePixels(PixelPoint{x, y}, deviceScale());
+    if (sink_ && findDirect(handle)) sink_->mouseDown(handle, vbButton, shift, at.x, at.y);
 }
 
 bool QtBackend::isOwnFramelessShown(HWND window) const {

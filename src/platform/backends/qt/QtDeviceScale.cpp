@@ -23,4 +23,8 @@ PixelPoint toGamePixels(PixelPoint device, int scale) { return {floorDiv(device.
 
 PixelPoint toDevicePixels(PixelPoint game, int scale) { return {game.x * scale, game.y * scale}; }
 
+Rect toDevicePixels(const Rect& game, int scale) {
+    return {game.left * scale, game.top * scale, game.right * scale, game.bottom * scale};
+}
+
 }  // namespace tobarin

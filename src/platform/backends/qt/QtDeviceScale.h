@@ -20,5 +20,7 @@ int deviceScale();
 PixelPoint toGamePixels(PixelPoint device, int scale);
 // The game's pixel as the device point at its top-left.
 PixelPoint toDevicePixels(PixelPoint game, int scale);
+// A rectangle of the game's pixels as the device pixels it covers.
+Rect toDevicePixels(const Rect& game, int scale);
 
 }  // namespace tobarin
