@@ -6,6 +6,8 @@
 #   bench/wayland_setup.sh <bench build folder> <logs folder> [harness options...]
 # Prints the harness's table; ends with 0 with a note instead when sway or the portals are missing.
 set -euo pipefail
+# shellcheck source=/dev/null  # tests/e2e/wayland/session_common.sh, checked on its own
+source "$(dirname "$0")/../tests/e2e/wayland/session_common.sh"
 build=$(realpath "$1")
 logs=$2
 shift 2
@@ -24,17 +26,8 @@ for f in "$build/tobarin" "$build/bench/bench_harness" "$build/bench/bench_porta
   if [ -z "$f" ] || [ ! -x "$f" ]; then note "not built: ${f:-wl_helper}"; fi
 done
 
-work=$(mktemp -d /tmp/tobarin-bench-wayland.XXXXXX)
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  # sway refuses to run as root: the session belongs to a user made for the purpose.
-  user=tobarin-e2e
-  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent \
-    --shell /usr/sbin/nologin "$user" || id -u "$user" >/dev/null
-  chown "$user:" "$work"
-  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
-fi
-chmod 0700 "$work"
+work='' user='' as_user=()
+session_folder bench-wayland
 # The programs are copied where the session's user can run them.
 mkdir "$work/bin"
 cp "$build/tobarin" "$build/bench/bench_harness" "$build/bench/bench_portal_shot" "$helper" "$work/bin/"

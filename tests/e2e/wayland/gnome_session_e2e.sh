@@ -12,6 +12,8 @@
 # Exit 77 (skipped) when GNOME Shell, XWayland or the portals are not installed, or the session
 # cannot be given the folders it needs.
 set -euo pipefail
+# shellcheck source=/dev/null  # tests/e2e/wayland/session_common.sh, checked on its own
+source "$(dirname "$0")/session_common.sh"
 game=$(realpath "$1")
 helper=$(realpath "$2")
 shooter=$(realpath "$3")
@@ -24,34 +26,10 @@ for libexec in xdg-desktop-portal xdg-desktop-portal-gnome xdg-permission-store 
   [ -x /usr/libexec/$libexec ] || { echo "SKIP: no $libexec"; exit 77; }
 done
 
-# mutter starts XWayland only where /tmp/.X11-unix is writable by everyone: as root the session
-# gets a private one in a mount namespace of its own (X clients reach the server through its
-# abstract socket all the same).
-if [ -z "${TOBARIN_E2E_NAMESPACE:-}" ] && [ "$(id -u)" -eq 0 ]; then
-  unshare --mount --propagation private true 2>/dev/null ||
-    { echo "SKIP: no mount namespace for a private /tmp/.X11-unix (unshare refused)"; exit 77; }
-  exec env TOBARIN_E2E_NAMESPACE=1 unshare --mount --propagation private "$0" "$@"
-fi
-if [ -n "${TOBARIN_E2E_NAMESPACE:-}" ]; then
-  sockets=$(mktemp -d /tmp/tobarin-x11-unix.XXXXXX)
-  chmod 1777 "$sockets"
-  mount --bind "$sockets" /tmp/.X11-unix
-elif [ "$(stat -c %a /tmp/.X11-unix 2>/dev/null)" != 1777 ]; then
-  echo "SKIP: /tmp/.X11-unix is not writable by everyone, and only root could give the session its own"
-  exit 77
-fi
+private_x11_sockets "$0" "$@"
 
-work=$(mktemp -d /tmp/tobarin-gnome.XXXXXX)
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  # A session of a user made for the purpose: GNOME warns about a privileged session on screen.
-  user=tobarin-e2e
-  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent \
-    --shell /usr/sbin/nologin "$user" || id -u "$user" >/dev/null
-  chown "$user:" "$work"
-  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
-fi
-chmod 0700 "$work"
+work='' user='' as_user=()
+session_folder gnome
 
 session_pid='' game_pid='' colour_pid=''
 cleanup() {

@@ -8,6 +8,8 @@
 #   wayland_session_e2e.sh <tobarin> <wl_helper>
 # Exit 77 (skipped) when sway, XWayland or the portals are not installed.
 set -euo pipefail
+# shellcheck source=/dev/null  # tests/e2e/wayland/session_common.sh, checked on its own
+source "$(dirname "$0")/session_common.sh"
 game=$(realpath "$1")
 helper=$(realpath "$2")
 
@@ -18,17 +20,8 @@ for libexec in xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk;
   [ -x /usr/libexec/$libexec ] || { echo "SKIP: no $libexec"; exit 77; }
 done
 
-work=$(mktemp -d /tmp/tobarin-wayland.XXXXXX)
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  # sway refuses to run as root: the session belongs to a user made for the purpose.
-  user=tobarin-e2e
-  id -u "$user" >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent \
-    --shell /usr/sbin/nologin "$user" || id -u "$user" >/dev/null
-  chown "$user:" "$work"
-  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
-fi
-chmod 0700 "$work"
+work='' user='' as_user=()
+session_folder wayland
 
 session_pid='' game_pid='' colour_pid=''
 cleanup() {
