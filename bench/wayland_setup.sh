@@ -87,12 +87,6 @@ setsid "${as_user[@]}" env WORK="$work" HOME="$work" XDG_RUNTIME_DIR="$work/run"
   dbus-run-session -- "$work/session.sh" >"$work/session.log" 2>&1 &
 session_pid=$!
 
-wait_for() {  # wait_for <tenths of a second> <command...>
-  local n=$1
-  shift
-  for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 wait_for 150 test -s "$work/session.env" || note "sway did not start (see $logs/sway.log)"
 wait_for 150 grep -q '^DISPLAY=' "$work/env.txt" || note "sway gave no XWayland display"
 set -a

@@ -104,11 +104,6 @@ fail() {
   done
   exit 1
 }
-wait_for() {  # wait_for <tenths of a second> <command...>
-  local n=$1; shift
-  for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 
 wait_for 300 test -s "$work/session.env" || fail "kwin_wayland did not start"
 set -a

@@ -39,3 +39,12 @@ session_folder() {
   fi
   chmod 0700 "$work"
 }
+
+# wait_for TENTHS COMMAND [ARGS...]: runs the command every tenth of a second until it succeeds, for
+# at most that many tenths; whether it did.
+wait_for() {
+  local n=$1
+  shift
+  for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}

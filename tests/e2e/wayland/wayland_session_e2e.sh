@@ -88,11 +88,6 @@ fail() {
   done
   exit 1
 }
-wait_for() {  # wait_for <tenths of a second> <command...>
-  local n=$1; shift
-  for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 
 wait_for 150 test -s "$work/session.env" || fail "sway did not start"
 wait_for 150 grep -q '^DISPLAY=' "$work/env.txt" || fail "sway gave no XWayland display"
