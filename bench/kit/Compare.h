@@ -11,6 +11,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,23 +32,26 @@ extern char** environ;
 
 namespace tobarin::kitbench {
 
-// A --serve process and the pipes to it.
+// A --serve process and the pipes to it. Every answer is waited for at most kAnswerMs; a side that
+// does not answer by then is killed and counts as stopped.
 class Worker {
 public:
+    static constexpr int kAnswerMs = 60'000;
+
     Worker() = default;
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
-    ~Worker() { finish(); }
+    ~Worker() { finish(false); }
 
     // Starts `program --serve` and reads its greeting and its list; false with `error` set when
     // it does not start or does not answer as a --serve process.
     bool start(const std::string& program, std::string& error) {
         int toChild[2], fromChild[2];
-        if (pipe2(toChild, O_CLOEXEC) != 0) return fail(error, "pipe");
+        if (pipe2(toChild, O_CLOEXEC) != 0) return fail(error, "pipe: " + std::string(std::strerror(errno)));
         if (pipe2(fromChild, O_CLOEXEC) != 0) {
             close(toChild[0]);
             close(toChild[1]);
-            return fail(error, "pipe");
+            return fail(error, "pipe: " + std::string(std::strerror(errno)));
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -59,41 +63,34 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         close(toChild[0]);
         close(fromChild[1]);
-        to_ = fdopen(toChild[1], "w");
-        from_ = fdopen(fromChild[0], "r");
+        to_ = toChild[1];
+        from_ = fromChild[0];
         if (spawned != 0) {
             pid_ = -1;
-            finish();
-            errno = spawned;
-            return fail(error, program);
+            return fail(error, program + ": " + std::strerror(spawned));
         }
         std::string greeting;
-        if (!readLine(greeting) || greeting.rfind("serve instructions ", 0) != 0) {
-            finish();
-            error = program + " does not answer as bench_kit --serve";
-            return false;
-        }
+        if (!readLine(greeting) || greeting.rfind("serve instructions ", 0) != 0)
+            return fail(error, program + " does not answer as bench_kit --serve");
         instructions_ = greeting.substr(std::strlen("serve instructions "));
         std::string name;
-        if (!ask("list", name)) return fail(error, program + ": list");
-        while (name != "end") {
-            names_.push_back(name);
-            if (!readLine(name)) return fail(error, program + ": list");
-        }
+        bool listed = ask("list", name);
+        for (; listed && name != "end"; listed = readLine(name)) names_.push_back(name);
+        if (!listed) return fail(error, program + " does not list its benchmarks");
         return true;
     }
 
     const std::vector<std::string>& names() const { return names_; }
     // "yes", or "no REASON".
     const std::string& instructions() const { return instructions_; }
-    bool alive() const { return from_ != nullptr; }
+    bool alive() const { return from_ >= 0; }
 
     std::optional<Sample> run(std::size_t index, std::int64_t warmUp, std::int64_t timed) {
         std::string answer;
         long long cpu = 0, wall = 0, instructions = -1;
         if (!ask("run " + std::to_string(index) + " " + std::to_string(warmUp) + " " + std::to_string(timed), answer) ||
             std::sscanf(answer.c_str(), "%lld %lld %lld", &cpu, &wall, &instructions) != 3) {
-            finish();
+            finish(true);
             return std::nullopt;
         }
         return Sample{cpu, wall, instructions};
@@ -101,32 +98,44 @@ public:
 
 private:
     bool fail(std::string& error, const std::string& what) {
-        error = what + ": " + std::strerror(errno);
-        finish();
+        error = what;
+        finish(true);
         return false;
     }
     bool ask(const std::string& request, std::string& answer) {
-        if (!to_ || std::fprintf(to_, "%s\n", request.c_str()) < 0 || std::fflush(to_) != 0) return false;
+        const std::string line = request + "\n";
+        if (to_ < 0 || write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
         return readLine(answer);
     }
     bool readLine(std::string& line) {
-        char buf[512];
-        if (!from_ || !std::fgets(buf, sizeof buf, from_)) return false;
-        line = buf;
-        if (!line.empty() && line.back() == '\n') line.pop_back();
+        for (std::size_t end; (end = pending_.find('\n')) == std::string::npos;) {
+            pollfd p{from_, POLLIN, 0};
+            char buf[512];
+            if (from_ < 0 || poll(&p, 1, kAnswerMs) != 1) return false;
+            const ssize_t n = read(from_, buf, sizeof buf);
+            if (n <= 0) return false;
+            pending_.append(buf, static_cast<std::size_t>(n));
+        }
+        const std::size_t end = pending_.find('\n');
+        line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
         return true;
     }
-    void finish() {
-        if (to_) std::fclose(to_);
-        if (from_) std::fclose(from_);
-        to_ = from_ = nullptr;
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    // A side that failed may hang: it is killed (it is this process's own child) before the wait.
+    void finish(bool failed) {
+        if (to_ >= 0) close(to_);
+        if (from_ >= 0) close(from_);
+        to_ = from_ = -1;
+        if (pid_ > 0) {
+            if (failed) kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
         pid_ = -1;
     }
 
     pid_t pid_ = -1;
-    std::FILE* to_ = nullptr;
-    std::FILE* from_ = nullptr;
+    int to_ = -1, from_ = -1;
+    std::string pending_;
     std::vector<std::string> names_;
     std::string instructions_;
 };

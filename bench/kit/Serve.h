@@ -8,6 +8,9 @@
 // "serve instructions no REASON".
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,27 +36,31 @@ struct KitCase {
 };
 
 inline int serve(const std::vector<KitCase>& cases) {
+    // The answers go to the pipe that standard output was; whatever the kit itself prints goes to
+    // standard error, where it cannot be taken for an answer.
+    std::FILE* answers = fdopen(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), "w");
+    if (!answers || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 1;
     const InstructionCounter counter;
-    std::printf("serve instructions %s\n", counter.available() ? "yes" : ("no " + counter.why()).c_str());
-    std::fflush(stdout);
+    std::fprintf(answers, "serve instructions %s\n", counter.available() ? "yes" : ("no " + counter.why()).c_str());
+    std::fflush(answers);
     char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
         long long index = 0, warmUp = 0, timed = 0;
         if (std::string(line) == "list\n") {
-            for (const KitCase& c : cases) std::printf("%s\n", c.fullName().c_str());
-            std::printf("end\n");
+            for (const KitCase& c : cases) std::fprintf(answers, "%s\n", c.fullName().c_str());
+            std::fprintf(answers, "end\n");
         } else if (std::sscanf(line, "run %lld %lld %lld", &index, &warmUp, &timed) == 3 && index >= 0 &&
                    index < static_cast<long long>(cases.size()) && warmUp >= 0 && timed > 0) {
             const KitCase& c = cases[static_cast<std::size_t>(index)];
             FixedLoop loop(warmUp, timed, c.arg, counter);
             c.fixed(loop);
             const Sample& s = loop.sample();
-            std::printf("%lld %lld %lld\n", static_cast<long long>(s.cpuNs), static_cast<long long>(s.wallNs),
-                        static_cast<long long>(s.instructions));
+            std::fprintf(answers, "%lld %lld %lld\n", static_cast<long long>(s.cpuNs), static_cast<long long>(s.wallNs),
+                         static_cast<long long>(s.instructions));
         } else {
-            std::printf("error\n");
+            std::fprintf(answers, "error\n");
         }
-        std::fflush(stdout);
+        std::fflush(answers);
     }
     return 0;
 }
