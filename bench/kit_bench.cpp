@@ -1,11 +1,20 @@
 // Micro-figures of the shaped-window kit on the in-memory backend: turning the stored records into
 // regions, the region arithmetic that shaping a window does, and one whole talk balloon. They
 // watch for regressions in the kit; the game's own figures come from bench_harness.
+//
+// Run alone it is a Google Benchmark program (--benchmark_filter and the rest). `--compare
+// --against OTHER` compares it with OTHER, this same file built against an earlier commit's kit,
+// repetition by repetition on the same core (kit/Compare.h); `--serve` is one side of that.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "kit/Compare.h"
+#include "kit/FixedLoop.h"
+#include "kit/Serve.h"
 #include "platform/base/Region.h"
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/toolkit/Toolkit.h"
@@ -17,43 +26,41 @@ namespace {
 
 using namespace mod_RGN_Data;
 
-Region stored(std::int32_t id) {
-    std::optional<Region> r =
-        id >= TALK_PART_BASE
-            ? Region::fromRgnData(StoredTalkShapes()[static_cast<std::size_t>(id - TALK_PART_BASE)].inUse())
-            : Region::fromRgnData(StoredPictureShapes()[static_cast<std::size_t>(id)].inUse());
-    return r.value_or(Region{});
+std::span<const std::uint8_t> storedBytes(std::int64_t id) {
+    return id >= TALK_PART_BASE ? StoredTalkShapes()[static_cast<std::size_t>(id - TALK_PART_BASE)].inUse()
+                                : StoredPictureShapes()[static_cast<std::size_t>(id)].inUse();
 }
 
+Region stored(std::int64_t id) { return Region::fromRgnData(storedBytes(id)).value_or(Region{}); }
+
 // ExtCreateRegion's work: one stored record to a region.
-void BM_RegionFromRgnData(benchmark::State& state) {
-    const auto id = static_cast<std::int32_t>(state.range(0));
-    const auto bytes = id >= TALK_PART_BASE ? StoredTalkShapes()[static_cast<std::size_t>(id - TALK_PART_BASE)].inUse()
-                                            : StoredPictureShapes()[static_cast<std::size_t>(id)].inUse();
+template <class Loop>
+void RegionFromRgnData(Loop& state) {
+    const auto bytes = storedBytes(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(Region::fromRgnData(bytes));
 }
-BENCHMARK(BM_RegionFromRgnData)->Arg(PIC_MELON)->Arg(PIC_MELON_SPLIT)->Arg(PIC_RING)->Arg(TALK_LINE_LEFT_TAIL);
 
 // CombineRgn RGN_OR as a balloon's pieces are added to its shape: an end, the middle strip, the
 // other end placed at the text's width.
-void BM_RegionUnionBalloon(benchmark::State& state) {
+template <class Loop>
+void RegionUnionBalloon(Loop& state) {
     const Region left = stored(TALK_PART_LEFT_TAIL);
     const Region middle = Region::fromRect({8, 1, 160, 16});
     Region right = stored(TALK_PART_RIGHT);
     right.offset(160, 0);
     for (auto _ : state) benchmark::DoNotOptimize(left.united(middle).united(right));
 }
-BENCHMARK(BM_RegionUnionBalloon);
 
 // The union of two large shapes that overlap in many bands.
-void BM_RegionUnionPictures(benchmark::State& state) {
+template <class Loop>
+void RegionUnionPictures(Loop& state) {
     const Region melon = stored(PIC_MELON), split = stored(PIC_MELON_SPLIT);
     for (auto _ : state) benchmark::DoNotOptimize(melon.united(split));
 }
-BENCHMARK(BM_RegionUnionPictures);
 
 // OffsetRgn on the largest stored shape, there and back.
-void BM_RegionOffset(benchmark::State& state) {
+template <class Loop>
+void RegionOffset(Loop& state) {
     Region split = stored(PIC_MELON_SPLIT);
     int dx = 8;
     for (auto _ : state) {
@@ -62,7 +69,6 @@ void BM_RegionOffset(benchmark::State& state) {
         benchmark::DoNotOptimize(split);
     }
 }
-BENCHMARK(BM_RegionOffset);
 
 // A host form with nothing of its own, as the game's balloon host.
 class BalloonHostClass : public Form {
@@ -84,7 +90,8 @@ FormSlot<BalloonHostClass> BalloonHost;
 // One greeting balloon, built where the game builds it: at the top-right corner of a 32 x 32
 // launcher in the bottom-left corner. Every build after the first unloads the previous balloon
 // and loads the host afresh, as in the game.
-void BM_MakeRGNTalkWindow(benchmark::State& state) {
+template <class Loop>
+void MakeRGNTalkWindow(Loop& state) {
     SimBackend sim;
     Runtime::start(sim);
     const double anchorY = static_cast<double>(mod_RGN_UserFunction::GetWorkAreaBottom()) - 480;
@@ -95,9 +102,42 @@ void BM_MakeRGNTalkWindow(benchmark::State& state) {
     }
     Runtime::stop();
 }
-BENCHMARK(BM_MakeRGNTalkWindow);
+
+// Each body over both loops, under Google Benchmark's name for it.
+template <void (*Fixed)(kitbench::FixedLoop&), void (*Google)(benchmark::State&)>
+kitbench::KitCase kitCase(const char* name, std::int64_t arg = 0, bool hasArg = false) {
+    return {name, arg, hasArg, Fixed, Google};
+}
+
+#define KIT_BODY(body) body<kitbench::FixedLoop>, body<benchmark::State>
+
+std::vector<kitbench::KitCase> kitCases() {
+    return {
+        kitCase<KIT_BODY(RegionFromRgnData)>("BM_RegionFromRgnData", PIC_MELON, true),
+        kitCase<KIT_BODY(RegionFromRgnData)>("BM_RegionFromRgnData", PIC_MELON_SPLIT, true),
+        kitCase<KIT_BODY(RegionFromRgnData)>("BM_RegionFromRgnData", PIC_RING, true),
+        kitCase<KIT_BODY(RegionFromRgnData)>("BM_RegionFromRgnData", TALK_LINE_LEFT_TAIL, true),
+        kitCase<KIT_BODY(RegionUnionBalloon)>("BM_RegionUnionBalloon"),
+        kitCase<KIT_BODY(RegionUnionPictures)>("BM_RegionUnionPictures"),
+        kitCase<KIT_BODY(RegionOffset)>("BM_RegionOffset"),
+        kitCase<KIT_BODY(MakeRGNTalkWindow)>("BM_MakeRGNTalkWindow"),
+    };
+}
 
 }  // namespace
 }  // namespace tobarin
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::vector<tobarin::kitbench::KitCase> cases = tobarin::kitCases();
+    if (argc >= 2 && std::strcmp(argv[1], "--serve") == 0) return tobarin::kitbench::serve(cases);
+    if (argc >= 2 && std::strcmp(argv[1], "--compare") == 0) return tobarin::kitbench::compare(argc, argv);
+    for (const auto& c : cases) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(c.name.c_str(), c.google);
+        if (c.hasArg) b->Arg(c.arg);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

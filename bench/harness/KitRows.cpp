@@ -1,6 +1,8 @@
-// The kit's micro-figures against a build of an earlier commit, taken in the same run: bench/run.sh
-// runs this tree's bench_kit and the earlier one's back to back, in several rounds, each writing
-// Google Benchmark's JSON. A row holds each build's fastest round; a benchmark the earlier build
+// The kit's micro-figures against a build of an earlier commit, taken in the same run:
+// `bench_kit --compare` (bench/kit/Compare.h) runs this tree's benchmarks and the same benchmark
+// code built against the earlier kit, repetition by repetition on one core, in several sessions
+// of fresh processes, and writes every repetition's CPU time. A row holds, for each build, the
+// median over the sessions of each session's fastest repetition; a benchmark the earlier build
 // lacks is shown without a floor.
 #include <unistd.h>
 
@@ -22,28 +24,36 @@ namespace {
 
 constexpr double kRegressionLimit = 1.1;
 
-double toNs(double value, const std::string& unit) {
-    if (unit == "us") return value * 1e3;
-    if (unit == "ms") return value * 1e6;
-    if (unit == "s") return value * 1e9;
-    return value;
+// One side of one benchmark: per session, its fastest repetition (CPU ns per iteration) and its
+// fewest instructions per iteration (when counted).
+struct Side {
+    std::map<int, double> fastest, instructions;
+};
+
+Side readSide(const nlohmann::json& samples, double iterations) {
+    Side side;
+    for (const auto& s : samples) {
+        if (!s.is_array() || s.size() < 4 || s[0].get<double>() < 0) continue;
+        const int session = s[3].get<int>();
+        const double ns = s[0].get<double>() / iterations;
+        if (!side.fastest.count(session) || ns < side.fastest[session]) side.fastest[session] = ns;
+        const double instructions = s[2].get<double>() / iterations;
+        if (s[2].get<double>() > 0 && (!side.instructions.count(session) || instructions < side.instructions[session]))
+            side.instructions[session] = instructions;
+    }
+    return side;
 }
 
-// One bench_kit run: each benchmark's median (CPU ns) in the order the run gave them; empty when
-// the file is missing or not bench_kit's JSON (named in a note).
-std::vector<std::pair<std::string, double>> readRun(const std::string& path, const std::string& side, Report& report) {
-    std::vector<std::pair<std::string, double>> out;
-    std::ifstream file(path);
-    const nlohmann::json run = file ? nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false)
-                                    : nlohmann::json(nlohmann::json::value_t::discarded);
-    if (run.is_discarded() || !run.contains("benchmarks")) {
-        report.note("kit: " + side + ": " + path + " is not bench_kit's JSON output; left out");
-        return out;
-    }
-    for (const auto& b : run["benchmarks"])
-        if (b.value("run_type", "") == "aggregate" && b.value("aggregate_name", "") == "median")
-            out.emplace_back(b.value("run_name", ""), toNs(b.value("cpu_time", 0.0), b.value("time_unit", "ns")));
-    return out;
+std::vector<double> values(const std::map<int, double>& m) {
+    std::vector<double> v;
+    for (const auto& [session, value] : m) v.push_back(value);
+    return v;
+}
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0, double d = 0) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, pattern, a, b, c, d);
+    return buf;
 }
 
 }  // namespace
@@ -60,58 +70,65 @@ std::string machineKey() {
 }
 
 void addKitRows(const Options& o, Report& report) {
-    if (o.kitJson.empty()) return;
-    // Round i ran this tree's kit and the earlier build's back to back: a pair seen under the same
-    // state of the machine, which on a shared machine changes by a factor of two between rounds.
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<std::pair<double, double>>> pairs;  // (this tree, earlier build)
-    std::map<std::string, std::vector<double>> alone;
-    for (std::size_t i = 0; i < o.kitJson.size(); ++i) {
-        const auto now = readRun(o.kitJson[i], "this tree", report);
-        std::map<std::string, double> before;
-        if (i < o.kitBaseJson.size())
-            for (const auto& [name, ns] : readRun(o.kitBaseJson[i], "the earlier build", report)) before[name] = ns;
-        for (const auto& [name, ns] : now) {
-            if (!alone.count(name)) order.push_back(name);
-            alone[name].push_back(ns);
-            if (before.count(name)) pairs[name].emplace_back(ns, before[name]);
-        }
-    }
-    if (order.empty()) {
-        report.note("kit: n/a: bench_kit reported no medians");
+    if (o.kitResult.empty()) return;
+    std::ifstream file(o.kitResult);
+    const nlohmann::json run = file ? nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false)
+                                    : nlohmann::json(nlohmann::json::value_t::discarded);
+    if (run.is_discarded() || !run.contains("benchmarks") || !run["benchmarks"].is_array()) {
+        report.note("kit: n/a: " + o.kitResult + " is not what bench_kit --compare writes");
         return;
     }
-    for (const std::string& name : order) {
-        auto& p = pairs[name];
-        if (p.empty()) {
-            report.add({"kit: " + name, median(alone[name]), std::nullopt, "ns", Goal::Reference, kRegressionLimit});
+    const std::string against = run.value("against", "");
+    bool compared = false;
+    for (const auto& b : run["benchmarks"]) {
+        const std::string name = b.value("name", "?");
+        const double iterations = std::max(1.0, b.value("iterations", 1.0));
+        const Side mine = readSide(b.value("this", nlohmann::json::array()), iterations);
+        const Side theirs = readSide(b.value("base", nlohmann::json::array()), iterations);
+        const std::optional<double> figure = median(values(mine.fastest));
+        const std::optional<double> floor = median(values(theirs.fastest));
+        if (!figure) continue;
+        if (!floor) {
+            report.add({"kit: " + name, figure, std::nullopt, "ns", Goal::Reference, kRegressionLimit});
             continue;
         }
-        // Other work on the machine only ever slows a run down, by up to a factor of two even
-        // between two runs a second apart: each build's fastest round is the one least disturbed.
-        double fastNow = p.front().first, fastBefore = p.front().second;
-        for (const auto& [a, b] : p) {
-            fastNow = std::min(fastNow, a);
-            fastBefore = std::min(fastBefore, b);
-        }
-        report.add({"kit: " + name, fastNow, fastBefore, "ns", Goal::RatioAtMost, kRegressionLimit});
-        std::sort(p.begin(), p.end(),
-                  [](const auto& a, const auto& b) { return a.first / a.second < b.first / b.second; });
-        const auto [lo, hi] = std::minmax_element(alone[name].begin(), alone[name].end());
-        char buf[256];
-        std::snprintf(buf, sizeof buf, "kit: %s: this tree %.1f-%.1f ns over %zu runs; ratio per round %.2fx-%.2fx",
-                      name.c_str(), *lo, *hi, alone[name].size(), p.front().first / p.front().second,
-                      p.back().first / p.back().second);
-        report.note(buf);
+        compared = true;
+        report.add({"kit: " + name, figure, floor, "ns", Goal::RatioAtMost, kRegressionLimit});
+        // How far one session alone would have moved the ratio.
+        std::vector<double> perSession;
+        for (const auto& [session, ns] : mine.fastest)
+            if (theirs.fastest.count(session)) perSession.push_back(ns / theirs.fastest.at(session));
+        std::string line =
+            "kit: " + name + ": " + std::to_string(static_cast<long long>(iterations)) +
+            " iterations a repetition; fastest of all " +
+            format("%.1f ns against %.1f ns (%.3fx)", *minimum(values(mine.fastest)), *minimum(values(theirs.fastest)),
+                   *minimum(values(mine.fastest)) / *minimum(values(theirs.fastest))) +
+            format("; ratio per session %.3fx-%.3fx", *minimum(perSession), *maximum(perSession));
+        const std::optional<double> instructions = median(values(mine.instructions));
+        const std::optional<double> baseInstructions = median(values(theirs.instructions));
+        if (instructions && baseInstructions)
+            line += format("; instructions per iteration %.0f against %.0f (%.3fx)", *instructions, *baseInstructions,
+                           *instructions / *baseInstructions);
+        report.note(line);
     }
-    if (pairs.empty() || pairs.begin()->second.empty())
+    const std::string counted = run.value("instructions", "");
+    if (counted.rfind("yes", 0) != 0)
+        report.note("kit: instructions not counted: " +
+                    (counted.empty() ? std::string("no answer") : counted.substr(3)) + " (CPU time only)");
+    const std::string sessions = std::to_string(run.value("sessions", 0)),
+                      rounds = std::to_string(run.value("rounds", 0));
+    if (!compared) {
+        const std::string why = run.value("base_error", "");
         report.note("kit: no earlier build to compare with (" +
-                    (o.kitBaseName.empty() ? std::string("none given") : o.kitBaseName) + "): shown without a floor");
-    else
-        report.note("kit: the floor of a kit row is the same benchmark built from " + o.kitBaseName +
-                    ", run right before or after this tree's, benchmark by benchmark, in each of " +
-                    std::to_string(pairs.begin()->second.size()) +
-                    " rounds; each row shows each build's fastest round (the median of 3 repetitions)");
+                    (against.empty() ? std::string("none given") : against) +
+                    (why.empty() ? std::string() : ": " + why) + "): shown without a floor");
+        return;
+    }
+    report.note("kit: the floor of a kit row is the same benchmark code built against the kit of " + against +
+                ", on the same core, taking turns with this tree's repetition by repetition (" + sessions +
+                " sessions of fresh processes, " + rounds +
+                " rounds each, the same iteration count on both sides, an untimed warm-up in each repetition); "
+                "each side's figure is the median over the sessions of each session's fastest repetition (CPU time)");
 }
 
 }  // namespace tobarin::bench

@@ -11,10 +11,9 @@ namespace {
 
 [[noreturn]] void usage(const char* self) {
     std::fprintf(stderr,
-                 "usage: %s --floor PATH [--game PATH] [--kit-json PATH]... [--kit-base-json PATH]...\n"
-                 "          [--kit-base-name NAME] [--runs N] [--attempts N] [--seconds S] [--screen WxH]\n"
-                 "          [--dpi N]"
-                 " [--logs DIR] [--only startup,setup,tick,idle,memory,wayland] [--wrap \"CMD ARGS\"]\n"
+                 "usage: %s --floor PATH [--game PATH] [--kit-result PATH]\n"
+                 "          [--runs N] [--attempts N] [--seconds S] [--screen WxH] [--dpi N]\n"
+                 "          [--logs DIR] [--only startup,setup,tick,idle,memory,wayland,kit] [--wrap \"CMD ARGS\"]\n"
                  "          [--click-command \"CMD ARGS\"] [--portal-shot PATH]\n",
                  self);
     std::exit(2);
@@ -32,9 +31,7 @@ Options parseOptions(int argc, char** argv) {
         };
         if (arg == "--game") o.game = value();
         else if (arg == "--floor") o.floorWindow = value();
-        else if (arg == "--kit-json") o.kitJson.push_back(value());
-        else if (arg == "--kit-base-json") o.kitBaseJson.push_back(value());
-        else if (arg == "--kit-base-name") o.kitBaseName = value();
+        else if (arg == "--kit-result") o.kitResult = value();
         else if (arg == "--logs") o.logDir = value();
         else if (arg == "--runs") o.startUpRuns = std::atoi(value().c_str());
         else if (arg == "--attempts") o.setUpAttempts = std::atoi(value().c_str());

@@ -10,10 +10,9 @@ namespace tobarin::bench {
 struct Options {
     std::string game;         // the tobarin executable; empty or missing: its figures are n/a
     std::string floorWindow;  // bench_floor_window
-    // bench_kit's JSON outputs (--benchmark_out_format=json), one per run, of this tree and of the
-    // earlier build it is compared with; kitBaseName says which commit that is.
-    std::vector<std::string> kitJson, kitBaseJson;
-    std::string kitBaseName;
+    // What `bench_kit --compare` wrote: this tree's kit against an earlier build's, repetition by
+    // repetition; empty: no kit rows.
+    std::string kitResult;
     std::string logDir;  // where the programs' output goes; a temporary folder when empty
     int width = 1920, height = 1080;
     int dpi = 0;           // Xft.dpi on each server (as a scaled desktop sets it); 0: none, Qt's 96
