@@ -99,6 +99,7 @@ void measureWaylandSetUp(const Options& o, Report& report) {
         unsetenv("TOBARIN_TRACE");
         GameDriver driver(watch, input);
         driver.waitForDrawing = false;
+        driver.answerWithPointer = true;
         if (started && !driver.waitGreeting(20000)) why = "the game did not show its launcher and greeting";
         else if (started) {
             watch.pump(500);
