@@ -205,6 +205,25 @@ QImage::Format qtFormat(std::uint32_t format) {
 
 }  // namespace
 
+bool readableFrameFormat(std::uint32_t format) { return qtFormat(format) != QImage::Format_Invalid; }
+
+void frameToScreenImage(const ScreenFrame& frame, int width, int height, Image& out) {
+    const QImage::Format format = qtFormat(frame.format);
+    if (format == QImage::Format_RGB32 && !frame.yInvert && frame.stride == frame.width * 4 && frame.width == width &&
+        frame.height == height) {
+        // The compositor's words are the game's: the picture keeps the mapping, and the words get
+        // alpha FF in place for the painter of the game screen.
+        out = Image::view(width, height, frame.words, frame.memory);
+        out.opaque = true;
+        out.writeAlpha();
+        return;
+    }
+    QImage picture(reinterpret_cast<const uchar*>(frame.words), frame.width, frame.height,
+                   static_cast<qsizetype>(frame.stride), format);
+    if (frame.yInvert) picture = picture.mirrored(false, true);
+    toScreenImage(picture, width, height, out);
+}
+
 WlrScreenCopy::Outcome WlrScreenCopy::take(Image& out, int width, int height, std::string& why) {
     // Only the session's own compositor: without a display named, none is guessed.
     const char* named = std::getenv("WAYLAND_DISPLAY");
@@ -234,7 +253,7 @@ WlrScreenCopy::Outcome WlrScreenCopy::take(Image& out, int width, int height, st
         why = "the compositor did not describe its frame within " + std::to_string(kScreenCopyWait.count()) + " ms";
     } else if (f.failed) {
         why = "the compositor could not capture the screen";
-    } else if (!f.shmOffered || qtFormat(f.format) == QImage::Format_Invalid || f.width == 0 || f.height == 0 ||
+    } else if (!f.shmOffered || !readableFrameFormat(f.format) || f.width == 0 || f.height == 0 ||
                f.stride < f.width * 4) {
         outcome = Outcome::NotOffered;
     } else if (!shm.make(c.globals.shm, f)) {
@@ -249,21 +268,15 @@ WlrScreenCopy::Outcome WlrScreenCopy::take(Image& out, int width, int height, st
     }
     traceStep("screencopy: copied");
     if (outcome == Outcome::Taken) {
-        const int w = static_cast<int>(f.width), h = static_cast<int>(f.height);
-        auto* words = static_cast<std::uint32_t*>(shm.memory->pixels);
-        if (qtFormat(f.format) == QImage::Format_RGB32 && !(f.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) &&
-            f.stride == f.width * 4 && w == width && h == height) {
-            // The compositor's words are the game's: the picture keeps the mapping, and the words
-            // get alpha FF in place for the painter of the game screen.
-            out = Image::view(w, h, words, shm.memory);
-            out.opaque = true;
-            out.writeAlpha();
-        } else {
-            QImage picture(reinterpret_cast<const uchar*>(words), w, h, static_cast<qsizetype>(f.stride),
-                           qtFormat(f.format));
-            if (f.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) picture = picture.mirrored(false, true);
-            toScreenImage(picture, width, height, out);
-        }
+        ScreenFrame taken;
+        taken.words = static_cast<std::uint32_t*>(shm.memory->pixels);
+        taken.width = static_cast<int>(f.width);
+        taken.height = static_cast<int>(f.height);
+        taken.stride = static_cast<int>(f.stride);
+        taken.format = f.format;
+        taken.yInvert = (f.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+        taken.memory = shm.memory;
+        frameToScreenImage(taken, width, height, out);
     }
     zwlr_screencopy_frame_v1_destroy(frame);
     return outcome;
