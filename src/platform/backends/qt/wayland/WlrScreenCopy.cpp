@@ -150,16 +150,35 @@ struct Connection {
 
 // The memory the compositor writes the frame into; the picture's words where they fit as they are.
 struct ShmMapping : PixelMemory {
+    int fd = -1;
     void* pixels = MAP_FAILED;
     std::size_t size = 0;
     ~ShmMapping() override {
         if (pixels != MAP_FAILED) munmap(pixels, size);
+        if (fd >= 0) close(fd);
+    }
+
+    static std::shared_ptr<ShmMapping> make(std::size_t size) {
+        auto memory = std::make_shared<ShmMapping>();
+        memory->fd = memfd_create("tobarin-screen", MFD_CLOEXEC);
+        if (memory->fd < 0 || ftruncate(memory->fd, static_cast<off_t>(size)) != 0) return nullptr;
+        memory->pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory->fd, 0);
+        if (memory->pixels == MAP_FAILED) return nullptr;
+        memory->size = size;
+        return memory;
     }
 };
 
+// The last frame's memory, taken again once no picture holds it any more: a screen's worth of
+// pages that need not be made, faulted in and let go afresh on every click.
+std::shared_ptr<ShmMapping>& lastMapping() {
+    static std::shared_ptr<ShmMapping> last;
+    return last;
+}
+
 // The mapping and the compositor's buffer over it.
 struct ShmBuffer {
-    std::shared_ptr<ShmMapping> memory = std::make_shared<ShmMapping>();
+    std::shared_ptr<ShmMapping> memory;
     wl_buffer* buffer = nullptr;
 
     ~ShmBuffer() {
@@ -168,22 +187,20 @@ struct ShmBuffer {
 
     bool make(wl_shm* shm, const FrameState& f) {
         const std::size_t size = static_cast<std::size_t>(f.stride) * f.height;
-        const int fd = memfd_create("tobarin-screen", MFD_CLOEXEC);
-        if (fd < 0) return false;
-        if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-            close(fd);
-            return false;
+        std::shared_ptr<ShmMapping>& last = lastMapping();
+        if (last && last.use_count() == 1 && last->size == size) {
+            memory = last;
+        } else {
+            last.reset();
+            memory = ShmMapping::make(size);
+            if (!memory) return false;
+            last = memory;
         }
-        memory->pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (memory->pixels != MAP_FAILED) {
-            memory->size = size;
-            wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(size));
-            buffer = wl_shm_pool_create_buffer(pool, 0, static_cast<std::int32_t>(f.width),
-                                               static_cast<std::int32_t>(f.height), static_cast<std::int32_t>(f.stride),
-                                               f.format);
-            wl_shm_pool_destroy(pool);
-        }
-        close(fd);
+        wl_shm_pool* pool = wl_shm_create_pool(shm, memory->fd, static_cast<std::int32_t>(size));
+        buffer =
+            wl_shm_pool_create_buffer(pool, 0, static_cast<std::int32_t>(f.width), static_cast<std::int32_t>(f.height),
+                                      static_cast<std::int32_t>(f.stride), f.format);
+        wl_shm_pool_destroy(pool);
         return buffer != nullptr;
     }
 };
