@@ -154,8 +154,23 @@ wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no greeting after Yes
 shot again
 [ "$(pixel again 16 752)" = 3070A0 ] || fail "the ring is not back"
 [ "$(pixel again 8 744)" != 3070A0 ] || fail "the ring is not back"
+
+say "a second attempt after the Wayland window closed: a picture of the screen as it is now"
+kill "$colour_pid"
+wait "$colour_pid" 2>/dev/null || true
+colour_pid=''
+sleep 0.3
+run "$helper" click 4 760
+wait_for 100 window_mapped Form2 || fail "no second game screen ($(tail -n 3 "$work/game.log"))"
+sleep 0.5
+shot second
+[ "$(pixel second 700 200)" = 3070A0 ] || fail "the second frozen screen shows the closed window"
+[ "$(pixel second 100 724)" = 3070A0 ] || fail "the second frozen screen shows the greeting ($(pixel second 100 724))"
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
+"${as_user[@]}" "$helper" window 300 200 FF8000 >"$work/colour2.out" 2>"$work/colour.log" &
+colour_pid=$!
+wait_for 100 grep -q shown "$work/colour2.out" || fail "the coloured Wayland window did not show again"
 
 say "the compositor out of the game's reach: the portal's picture freezes the screen"
 "${as_user[@]}" env -u WAYLAND_DISPLAY HOME="$work" ./tobarin >"$work/game.log" 2>&1 &
