@@ -11,11 +11,13 @@ packages=(
   clang libclang-rt-14-dev
   nlohmann-json3-dev
   libxdamage-dev
+  # a wlroots compositor's screencopy in Wayland sessions (libwayland-client, wayland-scanner)
+  libwayland-dev
   # composited desktops and a Wayland session, for the end-to-end tests
   xfwm4 picom xcompmgr dbus-x11 dbus-user-session
   sway swaybg xwayland grim pipewire wireplumber
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-  libwayland-dev wayland-protocols
+  wayland-protocols
   # GNOME, KDE Plasma (KWin) and weston Wayland sessions, for their end-to-end tests
   gnome-shell xdg-desktop-portal-gnome libglib2.0-bin dconf-service kwin-wayland weston
   # the Windows program, cross-built and tested under Wine

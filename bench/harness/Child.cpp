@@ -25,6 +25,10 @@ std::optional<double> Child::start(const xharness::ProgramCopy& sandbox, const s
     request.args.assign(words.begin() + 1, words.end());
     request.set = sandbox.environment(display);
     request.unset = xharness::ProgramCopy::unsetVariables();
+    for (const auto& [key, value] : environment) {
+        request.set[key] = value;
+        std::erase(request.unset, key);
+    }
     request.stdoutPath = request.stderrPath = logPath;
     request.appendOutput = true;
     request.workingDirectory = sandbox.folder().string();

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ public:
                                 const std::vector<std::string>& args = {});
     pid_t pid() const { return pid_; }
     bool alive();
+    // Variables the next start sets on top of the sandbox's (one the sandbox removes included).
+    std::map<std::string, std::string> environment;
     // SIGTERM, then SIGKILL if it has not gone within five seconds.
     void stop();
 

@@ -148,10 +148,19 @@ bool GameDriver::strikeAndPlayAgain(std::string& why) {
         return false;
     }
     const std::uint32_t box = question->id;
-    input_.focus(box);
-    watch_.pump(100);
-    const double yes = nowMs();
-    input_.key(XK_Return);
+    double yes = 0;
+    if (answerWithPointer) {
+        // はい is the left one of the box's two buttons, on its lower quarter.
+        input_.moveTo(question->x + question->width * 27 / 100, question->y + question->height * 3 / 4);
+        watch_.pump(100);
+        yes = nowMs();
+        input_.click(1);
+    } else {
+        input_.focus(box);
+        watch_.pump(100);
+        yes = nowMs();
+        input_.key(XK_Return);
+    }
     if (!waitMapped(Role::Balloon, yes, kLongWait) || !waitGreeting(kShortWait)) {
         why = "no greeting after Yes";
         return false;

@@ -42,8 +42,8 @@ public:
     void pointAtEmptySpot();
     // Right click on the game screen; waits for the hint balloon.
     bool askHint(std::string& why);
-    // Left click away from the watermelon, then Yes (Return) in the question; waits for the
-    // greeting and for the game screen to go.
+    // Left click away from the watermelon, then Yes in the question (Return, or a click on its
+    // はい button with answerWithPointer); waits for the greeting and for the game screen to go.
     bool strikeAndPlayAgain(std::string& why);
     // Right click on the ring, Down to "バージョン情報", Return; then Return closes the About box.
     bool showAbout(std::string& why);
@@ -53,6 +53,9 @@ public:
     int scale() const;
     // Whether startAttempt waits for the game screen to be drawn all over (the watch's DAMAGE).
     bool waitForDrawing = true;
+    // Whether the question is answered with the pointer: a Wayland compositor gives the keyboard
+    // to no window that bypasses it, as the game's boxes do on XWayland.
+    bool answerWithPointer = false;
 
 private:
     // A window of the role mapped after `since` (and not `except`), within timeoutMs.

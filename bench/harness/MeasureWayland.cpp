@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "Child.h"
@@ -95,10 +96,18 @@ void measureWaylandSetUp(const Options& o, Report& report) {
         portalShot(o, why);
         why.clear();
         setenv("TOBARIN_TRACE", "1", 1);
+        // The game's runtime folder is the sandbox's; the session's Wayland display is named by
+        // its whole path, so that the game reaches the compositor as a player's game does.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (wayland && *wayland)
+            child.environment["WAYLAND_DISPLAY"] =
+                wayland[0] == '/' || !runtime ? std::string(wayland) : std::string(runtime) + "/" + wayland;
         const bool started = child.start(sandbox, display, log, why).has_value();
         unsetenv("TOBARIN_TRACE");
         GameDriver driver(watch, input);
         driver.waitForDrawing = false;
+        driver.answerWithPointer = true;
         if (started && !driver.waitGreeting(20000)) why = "the game did not show its launcher and greeting";
         else if (started) {
             watch.pump(500);

@@ -3,8 +3,8 @@
 # XWayland, a native Wayland window of a known colour, the desktop portal (pipewire,
 # xdg-desktop-portal, -wlr for the screenshot, -gtk for Access) on one session bus. Checked with
 # grim, sway's own screenshot: the ring's corners show the desktop behind them, a click on the ring
-# freezes a screen that holds the Wayland window's colour where it is, a miss and Yes bring the
-# ring back.
+# freezes a screen that holds the Wayland window's colour where it is (sway's screencopy, or the
+# portal where the game cannot reach the compositor), a miss and Yes bring the ring back.
 #   wayland_session_e2e.sh <tobarin> <wl_helper>
 # Exit 77 (skipped) when sway, XWayland or the portals are not installed.
 set -euo pipefail
@@ -154,11 +154,40 @@ wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no greeting after Yes
 shot again
 [ "$(pixel again 16 752)" = 3070A0 ] || fail "the ring is not back"
 [ "$(pixel again 8 744)" != 3070A0 ] || fail "the ring is not back"
+
+say "a second attempt after the Wayland window closed: a picture of the screen as it is now"
+kill "$colour_pid"
+wait "$colour_pid" 2>/dev/null || true
+colour_pid=''
+sleep 0.3
+run "$helper" click 4 760
+wait_for 100 window_mapped Form2 || fail "no second game screen ($(tail -n 3 "$work/game.log"))"
+sleep 0.5
+shot second
+[ "$(pixel second 700 200)" = 3070A0 ] || fail "the second frozen screen shows the closed window"
+[ "$(pixel second 100 724)" = 3070A0 ] || fail "the second frozen screen shows the greeting ($(pixel second 100 724))"
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+"${as_user[@]}" "$helper" window 300 200 FF8000 >"$work/colour2.out" 2>"$work/colour.log" &
+colour_pid=$!
+wait_for 100 grep -q shown "$work/colour2.out" || fail "the coloured Wayland window did not show again"
+
+say "the compositor out of the game's reach: the portal's picture freezes the screen"
+"${as_user[@]}" env -u WAYLAND_DISPLAY HOME="$work" ./tobarin >"$work/game.log" 2>&1 &
+game_pid=$!
+wait_for 200 window_mapped MakeRGNTalkWindowTitle || fail "the game without a Wayland display did not greet"
+run "$helper" click 4 760
+wait_for 100 window_mapped Form2 || fail "no game screen with the portal's picture ($(tail -n 3 "$work/game.log"))"
+sleep 0.5
+shot portal
+[ "$(pixel portal 700 200)" = FF8000 ] || fail "the portal's picture lacks the Wayland window ($(pixel portal 700 200))"
+[ "$(pixel portal 100 724)" = 3070A0 ] || fail "the portal's picture shows the greeting ($(pixel portal 100 724))"
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
 
-say "no portal to reach: the attempt plays over the plain background, standard error says why"
-"${as_user[@]}" env HOME="$work" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent ./tobarin >"$work/game.log" 2>&1 &
+say "neither the compositor nor a portal to reach: the plain background, standard error says why"
+"${as_user[@]}" env -u WAYLAND_DISPLAY HOME="$work" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent ./tobarin \
+  >"$work/game.log" 2>&1 &
 game_pid=$!
 wait_for 200 window_mapped MakeRGNTalkWindowTitle || fail "the second game did not greet"
 run "$helper" click 4 760

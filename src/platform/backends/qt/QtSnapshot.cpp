@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "platform/backends/qt/KWinScreenShot.h"
+#include "platform/backends/qt/PortalAccess.h"
 #include "platform/backends/qt/PortalScreenshot.h"
 #include "platform/backends/qt/QtBackend.h"
+#include "platform/backends/qt/wayland/WlrScreenCopy.h"
 #include "platform/backends/qt/x11/X11Compositor.h"
 
 namespace tobarin {
@@ -59,12 +61,23 @@ bool QtBackend::takeSnapshot(Image& out) {
     if (displayIsXWayland()) {
         // XWayland holds the pixels of X windows only; the compositor has the rest. Its picture
         // comes at the X screen's size in device pixels, as the X capture would. On KDE, KWin's
-        // own capture leaves the pointer out; every other desktop is asked through the portal.
+        // own capture leaves the pointer out; a wlroots compositor copies its output itself where
+        // the portal would not ask the player anyway; every other desktop is asked through the
+        // portal, as is a wlroots compositor whose copy failed.
         const PixelPoint root = x11_->screenSize();
         const bool kde = kdeDesktop();
-        if (kde) std::this_thread::sleep_until(windowLeftAt_ + kKWinFadeOut);
-        if (!kde || !KWinScreenShot::take(out, root.x, root.y, kKWinWait).empty())
-            failure = PortalScreenshot::take(out, root.x, root.y);
+        bool taken = false;
+        if (kde) {
+            std::this_thread::sleep_until(windowLeftAt_ + kKWinFadeOut);
+            taken = KWinScreenShot::take(out, root.x, root.y, kKWinWait).empty();
+        } else if (!portalCanAskThePlayer()) {
+            std::string why;
+            const WlrScreenCopy::Outcome copied = WlrScreenCopy::take(out, root.x, root.y, why);
+            taken = copied == WlrScreenCopy::Outcome::Taken;
+            if (copied == WlrScreenCopy::Outcome::Failed)
+                std::cerr << "tobarin: " << why << "; asking the portal." << std::endl;
+        }
+        if (!taken) failure = PortalScreenshot::take(out, root.x, root.y);
         // The ring is always on the screen, so a compositor's picture all black is a failed one.
         if (failure.empty() && allBlack(out)) failure = "the picture of the screen came back all black";
     } else {
