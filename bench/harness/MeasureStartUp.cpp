@@ -96,8 +96,10 @@ void measureStartUp(const Options& o, Report& report) {
     char paired[160];
     const auto plain = pairedRatio(game, floor), text = pairedRatio(game, floorText);
     if (plain && text) {
-        std::snprintf(paired, sizeof paired, "start-up, median of the rounds' own ratios: %.2fx the floor, %.2fx the floor "
-                      "with text", *plain, *text);
+        std::snprintf(paired, sizeof paired,
+                      "start-up, median of the rounds' own ratios: %.2fx the floor, %.2fx the floor "
+                      "with text",
+                      *plain, *text);
         report.note(paired);
     }
 }

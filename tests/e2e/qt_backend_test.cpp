@@ -391,12 +391,14 @@ TEST_F(QtBackendTest, LabelFontsKeepTheirKindOfFaceAndTheirWeight) {
 TEST_F(QtBackendTest, FontsAreTheFacesQtsSubstitutionFinds) {
     const QString greeting = QString::fromUtf8("浮き輪をクリックすれば開始です 現在12 最大3");
     const QtFonts fonts(96);
-    for (const char* name : {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "ＭＳ Ｐ明朝", "Times New Roman", "Arial", "Courier New"}) {
+    for (const char* name :
+         {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "ＭＳ Ｐ明朝", "Times New Roman", "Arial", "Courier New"}) {
         const QFont ours = fonts.font({name, 9, false});
         QFont qts(QString::fromUtf8(name));
         qts.setPixelSize(ours.pixelSize());
         EXPECT_EQ(QFontInfo(ours).family(), QFontInfo(qts).family()) << name;
-        EXPECT_EQ(QFontMetrics(ours).horizontalAdvance(greeting), QFontMetrics(qts).horizontalAdvance(greeting)) << name;
+        EXPECT_EQ(QFontMetrics(ours).horizontalAdvance(greeting), QFontMetrics(qts).horizontalAdvance(greeting))
+            << name;
         EXPECT_EQ(QFontMetrics(ours).ascent(), QFontMetrics(qts).ascent()) << name;
     }
     EXPECT_EQ(fonts.font({"No Such Family Anywhere", 9, false}).family(), QStringLiteral("No Such Family Anywhere"));
