@@ -16,7 +16,7 @@ struct Options {
     std::string logDir;  // where the programs' output goes; a temporary folder when empty
     int width = 1920, height = 1080;
     int dpi = 0;           // Xft.dpi on each server (as a scaled desktop sets it); 0: none, Qt's 96
-    int startUpRuns = 12;  // per program, after one warm-up run each
+    int startUpRuns = 30;  // per program, after one warm-up run each
     int setUpAttempts = 5;
     double cpuSeconds = 20;      // the tick and idle windows
     std::set<std::string> only;  // measures to run; empty: all ("wayland" only when named)

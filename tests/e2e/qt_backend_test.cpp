@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -382,6 +383,25 @@ TEST_F(QtBackendTest, LabelFontsKeepTheirKindOfFaceAndTheirWeight) {
         EXPECT_EQ(info.family().toStdString(), c.family) << c.font.name;
         EXPECT_EQ(info.bold(), c.font.bold) << c.font.name;
     }
+}
+
+// The backend hands Qt the installed substitute itself: the face, and every width of the game's
+// text, must be the ones Qt's own substitution of the Windows name gives. A family with no
+// installed substitute is left to Qt's search under its own name.
+TEST_F(QtBackendTest, FontsAreTheFacesQtsSubstitutionFinds) {
+    const QString greeting = QString::fromUtf8("浮き輪をクリックすれば開始です 現在12 最大3");
+    const QtFonts fonts(96);
+    for (const char* name :
+         {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "ＭＳ Ｐ明朝", "Times New Roman", "Arial", "Courier New"}) {
+        const QFont ours = fonts.font({name, 9, false});
+        QFont qts(QString::fromUtf8(name));
+        qts.setPixelSize(ours.pixelSize());
+        EXPECT_EQ(QFontInfo(ours).family(), QFontInfo(qts).family()) << name;
+        EXPECT_EQ(QFontMetrics(ours).horizontalAdvance(greeting), QFontMetrics(qts).horizontalAdvance(greeting))
+            << name;
+        EXPECT_EQ(QFontMetrics(ours).ascent(), QFontMetrics(qts).ascent()) << name;
+    }
+    EXPECT_EQ(fonts.font({"No Such Family Anywhere", 9, false}).family(), QStringLiteral("No Such Family Anywhere"));
 }
 
 TEST_F(QtBackendTest, PointSizesBecomeWholePixelsAtTheLogicalDpi) {

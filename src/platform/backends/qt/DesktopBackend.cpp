@@ -7,6 +7,7 @@
 
 #include "platform/backends/qt/QtBackend.h"
 #include "platform/backends/qt/QtConnectionLoss.h"
+#include "platform/backends/qt/QtStartUpPrefetch.h"
 #include "platform/backends/qt/x11/X11GameSelection.h"
 #include "platform/backends/qt/x11/X11Services.h"
 
@@ -35,6 +36,8 @@ std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv) {
         std::fputs("tobarin: the game already runs on this display; it was asked to greet again\n", stderr);
         std::exit(0);
     }
+    // Fonts and the session bus get ready beside the rest of the start.
+    auto prefetch = std::make_unique<QtStartUpPrefetch>();
     // The backend talks to the X server beside Qt, so Qt must use it too. On a scaled desktop Qt
     // scales the whole game by the desktop's factor rounded to a whole number (Xft.dpi 192: 2),
     // so that every stored pixel shape still fits its picture.
@@ -44,11 +47,13 @@ std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv) {
         qunsetenv(name);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     auto app = std::make_unique<QApplication>(argc, argv);
+    prefetch->connectSessionBus();
     // Qt installs its own handler while it connects; ours replaces it for the whole process.
     X11Services::installTolerantErrorHandler();
     installConnectionLossHandling();
     auto backend = std::make_unique<QtBackend>(std::move(app), std::move(x11));
     backend->holdGameSelection(std::move(selection));
+    backend->holdStartUpPrefetch(std::move(prefetch));
     return backend;
 }
 

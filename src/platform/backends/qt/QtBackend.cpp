@@ -124,6 +124,7 @@ QtBackend::~QtBackend() {
     directEvents_.reset();
     timers_.reset();
     gameInstance_.reset();
+    prefetch_.reset();
     app_.reset();
 }
 

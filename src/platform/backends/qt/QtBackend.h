@@ -15,6 +15,7 @@
 #include "platform/backends/Backend.h"
 #include "platform/backends/qt/QtFonts.h"
 #include "platform/backends/qt/QtGameInstance.h"
+#include "platform/backends/qt/QtStartUpPrefetch.h"
 #include "platform/backends/qt/QtWindow.h"
 #include "platform/backends/qt/x11/X11DirectWindow.h"
 #include "platform/backends/qt/x11/X11DestroyWatch.h"
@@ -32,6 +33,8 @@ public:
     // The display's game selection, held for the whole run: later starts are reported as
     // startedAgain.
     void holdGameSelection(std::unique_ptr<X11GameSelection> selection);
+    // The start's threads, waited for before the application object goes.
+    void holdStartUpPrefetch(std::unique_ptr<QtStartUpPrefetch> prefetch) { prefetch_ = std::move(prefetch); }
 
     HWND createWindow(const WindowOptions& options) override;
     void destroyWindow(HWND window) override;
@@ -140,6 +143,7 @@ private:
     std::unique_ptr<X11Services> x11_;
     std::unique_ptr<TimerHost> timers_;
     std::unique_ptr<QtGameInstance> gameInstance_;
+    std::unique_ptr<QtStartUpPrefetch> prefetch_;
     QtFonts fonts_;
     BackendEvents* sink_ = nullptr;
     std::unordered_map<HWND, QtWindow*> windows_;

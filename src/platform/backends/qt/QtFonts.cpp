@@ -2,6 +2,7 @@
 
 #include "platform/backends/qt/QtRegionConversion.h"
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QGlyphRun>
@@ -56,8 +57,29 @@ void QtFonts::installSubstitutions() {
         QFont::insertSubstitutions(QString::fromUtf8(s.windowsName), QString::fromUtf8(s.debianNames).split(u','));
 }
 
+QString QtFonts::family(const std::string& name) const {
+    const auto known = families_.find(name);
+    if (known != families_.end()) return known->second;
+    // Given a family it does not have, Qt first asks fontconfig for the nearest fonts (a sort of
+    // every installed font, once per script of the text) and comes to the substitutes after; for
+    // the game's families it ends with the first installed substitute, named here at once. A
+    // family without one is left to Qt's search.
+    const QString asked = QString::fromStdString(name);
+    QString chosen = asked;
+    if (!QFontDatabase::hasFamily(asked)) {
+        for (const QString& substitute : QFont::substitutes(asked)) {
+            if (QFontDatabase::hasFamily(substitute)) {
+                chosen = substitute;
+                break;
+            }
+        }
+    }
+    families_.emplace(name, chosen);
+    return chosen;
+}
+
 QFont QtFonts::font(const FontSpec& wanted) const {
-    QFont f(QString::fromStdString(wanted.name));
+    QFont f(family(wanted.name));
     // Windows gives a font a whole number of pixels: the point size at the screen's DPI, rounded;
     // text for a scaled surface is that many times as large, at its device pixels.
     const int pixels = std::max(1, static_cast<int>(std::lround(wanted.sizePt * dpi_ / 72.0)));

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -25,11 +26,14 @@ public:
                   const std::string& utf8);
 
 private:
+    // The family Qt is given for a family the game names.
+    QString family(const std::string& name) const;
     const QFontMetrics& metrics(const FontSpec& wanted);
     // The baseline's distance below the top of the text, in the cached font.
     int baseline(const QFontMetrics& fm, const QString& text) const;
 
     double dpi_;
+    mutable std::map<std::string, QString> families_;
     // The game measures and prints in one or two fonts; resolving a font is the slow part.
     std::optional<FontSpec> cachedSpec_;
     std::optional<QFontMetrics> cachedMetrics_;
