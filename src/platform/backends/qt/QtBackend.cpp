@@ -589,10 +589,11 @@ void QtBackend::pressPrintScreen() {
     // Taking the selection for the picture also does what a clear still due would do.
     clipboardClearDue_ = false;
     QGuiApplication::clipboard()->setImage(image);
-    // The game works in its own pixels; on a scaled desktop it gets the picture at those.
+    // The game works in its own pixels; on a scaled desktop it gets the picture at those, made
+    // only if it reads them (the game screen shows the capture itself, devicePicture).
     const int scale = deviceScale();
     printedDevice_ = shot;
-    printed_ = scale == 1 ? Picture(shot) : std::make_shared<const Image>(toGamePixels(*shot, scale));
+    printed_ = scale == 1 ? Picture(shot) : deferredGamePixels(shot, scale);
     printedAtChange_ = clipboardChanges_;
     traceStep("print screen: on the clipboard");
 }
