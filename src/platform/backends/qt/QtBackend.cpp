@@ -121,6 +121,8 @@ QtBackend::~QtBackend() {
     windows_.clear();
     retired_.clear();
     direct_.clear();
+    spareBoxes_.clear();
+    spareScreen_.reset();
     directEvents_.reset();
     timers_.reset();
     gameInstance_.reset();
@@ -345,13 +347,19 @@ HWND QtBackend::createDirectWindow(const WindowOptions& options) {
     traceStep(parent ? "box: create" : "game screen: create");
     // Whatever Qt sent is carried out first, so a new top-level window goes above every window Qt has mapped.
     if (!parent) x11_->syncPeer();
-    auto window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent),
-                                                    toDevicePixels(options.geometry, deviceScale()));
+    const Rect geometry = toDevicePixels(options.geometry, deviceScale());
+    std::unique_ptr<X11DirectWindow> window = takeSpare(parent);
+    if (window) {
+        // Its events are still selected and watched.
+        window->reuse(geometry);
+    } else {
+        window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent), geometry);
+        directEvents_->watch(window->id());
+        if (destroyWatch_ && !parent) destroyWatch_->watch(window->id(), true);
+    }
     const auto handle = static_cast<HWND>(window->id());
     if (!parent) window->setCaption(options.caption);
-    directEvents_->watch(window->id());
-    if (destroyWatch_ && !parent) destroyWatch_->watch(window->id(), true);
-    direct_[handle] = DirectWindow{std::move(window), parent};
+    direct_[handle] = DirectWindow{std::move(window), parent, ++directMade_};
     x11_->windowsChanged();
     traceStep("created");
     return handle;
@@ -362,7 +370,54 @@ X11DirectWindow* QtBackend::findDirect(HWND window) const {
     return it == direct_.end() ? nullptr : it->second.window.get();
 }
 
+std::unique_ptr<X11DirectWindow> QtBackend::takeSpare(HWND parent) {
+    std::unique_ptr<X11DirectWindow> window;
+    if (!parent && spareScreen_) {
+        window = std::move(spareScreen_);
+        spareBoxesOf_ = static_cast<HWND>(window->id());
+    } else if (parent && parent == spareBoxesOf_ && !spareBoxes_.empty()) {
+        window = std::move(spareBoxes_.front());
+        spareBoxes_.erase(spareBoxes_.begin());
+    }
+    return window;
+}
+
+// The game screen goes off the screen with the boxes inside it, and its handle goes, but its
+// windows stay for the next one. Windows inside the boxes are destroyed.
+void QtBackend::keepSpareScreen(HWND window) {
+    std::vector<std::pair<std::uint64_t, HWND>> children;
+    for (const auto& [handle, d] : direct_)
+        if (d.parent == window) children.emplace_back(d.made, handle);
+    std::sort(children.begin(), children.end());
+    std::vector<std::unique_ptr<X11DirectWindow>> boxes;
+    for (const auto& [made, child] : children) {
+        std::vector<HWND> inside;
+        for (const auto& [handle, d] : direct_)
+            if (d.parent == child) inside.push_back(handle);
+        for (HWND h : inside) destroyDirectWindow(h);
+        boxes.push_back(std::move(direct_.at(child).window));
+        direct_.erase(child);
+    }
+    if (spareBoxesOf_ == window)
+        for (auto& box : spareBoxes_) boxes.push_back(std::move(box));
+    for (auto& box : boxes) box->recycle();
+    spareScreen_ = std::move(direct_.at(window).window);
+    direct_.erase(window);
+    spareScreen_->recycle();
+    spareBoxes_ = std::move(boxes);
+    spareBoxesOf_ = window;
+    x11_->windowsChanged();
+}
+
 void QtBackend::destroyDirectWindow(HWND window) {
+    const auto it = direct_.find(window);
+    if (it == direct_.end()) return;
+    // A window another program destroyed is not kept.
+    if (!it->second.parent && !spareScreen_ && !directGone_.contains(window)) {
+        keepSpareScreen(window);
+        return;
+    }
+    directGone_.erase(window);
     // The windows inside it go first: the server destroys them with it, and their handles go too.
     std::vector<HWND> children;
     for (const auto& [handle, d] : direct_)
@@ -384,7 +439,15 @@ void QtBackend::destroyedOutside(unsigned long window) {
         return;
     }
     const auto handle = static_cast<HWND>(window);
+    if (spareScreen_ && spareScreen_->id() == window) {
+        // The boxes went with it.
+        spareBoxes_.clear();
+        spareScreen_.reset();
+        spareBoxesOf_ = 0;
+        return;
+    }
     if (!findDirect(handle) && !find(handle)) return;
+    if (findDirect(handle)) directGone_.insert(handle);
     if (sink_) sink_->windowDestroyed(handle);
 }
 

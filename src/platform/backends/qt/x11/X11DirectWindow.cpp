@@ -62,6 +62,19 @@ X11DirectWindow::~X11DirectWindow() {
     XFlush(display_);
 }
 
+void X11DirectWindow::recycle() {
+    XUnmapWindow(display_, window_);
+    visible_ = false;
+    if (shaped_) setShape(nullptr);
+    pixels_.reset();
+    XFlush(display_);
+}
+
+void X11DirectWindow::reuse(const Rect& geometry) {
+    XRaiseWindow(display_, window_);
+    setGeometry(geometry);
+}
+
 void X11DirectWindow::setGeometry(const Rect& geometry) {
     width_ = widthOf(geometry);
     height_ = heightOf(geometry);
@@ -107,7 +120,9 @@ void X11DirectWindow::raise() {
 void X11DirectWindow::setShape(const Region* shape) {
     if (!shape) {
         XShapeCombineMask(display_, window_, ShapeBounding, 0, 0, None, ShapeSet);
+        shaped_ = false;
     } else {
+        shaped_ = true;
         std::vector<XRectangle> rects;
         rects.reserve(shape->rects().size());
         for (const Rect& r : shape->rects())

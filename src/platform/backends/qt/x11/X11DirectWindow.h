@@ -33,6 +33,12 @@ public:
     unsigned long id() const { return window_; }
     bool visible() const { return visible_; }
 
+    // Kept for another use instead of being destroyed: unmapped with the windows inside it, its
+    // shape and picture let go. reuse then makes it what a window just created would be, on top of
+    // its siblings, at geometry, without a round trip.
+    void recycle();
+    void reuse(const Rect& geometry);
+
     void setGeometry(const Rect& geometry);
     // WM_NAME and _NET_WM_NAME, as Qt names its windows.
     void setCaption(const std::string& utf8);
@@ -55,6 +61,7 @@ private:
     bool topLevel_ = true;
     int width_ = 0, height_ = 0;
     bool visible_ = false;
+    bool shaped_ = false;
     std::shared_ptr<const Image> pixels_;
 };
 
