@@ -353,7 +353,7 @@ HWND QtBackend::createDirectWindow(const WindowOptions& options) {
         // Its events are still selected and watched.
         window->reuse(geometry);
     } else {
-        window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent), geometry);
+        window = std::make_unique<X11DirectWindow>(x11_->display(), findDirect(parent), geometry);
         directEvents_->watch(window->id());
         if (destroyWatch_ && !parent) destroyWatch_->watch(window->id(), true);
     }
@@ -382,29 +382,18 @@ std::unique_ptr<X11DirectWindow> QtBackend::takeSpare(HWND parent) {
     return window;
 }
 
-// The game screen goes off the screen with the boxes inside it, and its handle goes, but its
-// windows stay for the next one. Windows inside the boxes are destroyed.
+// The game screen goes off the screen with the boxes inside it, and their handles go, but their
+// windows stay for the next game screen. Windows inside the boxes are destroyed.
 void QtBackend::keepSpareScreen(HWND window) {
+    if (spareBoxesOf_ != window) dropSpareBoxes();
     std::vector<std::pair<std::uint64_t, HWND>> children;
     for (const auto& [handle, d] : direct_)
         if (d.parent == window) children.emplace_back(d.made, handle);
     std::sort(children.begin(), children.end());
-    std::vector<std::unique_ptr<X11DirectWindow>> boxes;
-    for (const auto& [made, child] : children) {
-        std::vector<HWND> inside;
-        for (const auto& [handle, d] : direct_)
-            if (d.parent == child) inside.push_back(handle);
-        for (HWND h : inside) destroyDirectWindow(h);
-        boxes.push_back(std::move(direct_.at(child).window));
-        direct_.erase(child);
-    }
-    if (spareBoxesOf_ == window)
-        for (auto& box : spareBoxes_) boxes.push_back(std::move(box));
-    for (auto& box : boxes) box->recycle();
+    for (const auto& [made, child] : children) destroyDirectWindow(child);
     spareScreen_ = std::move(direct_.at(window).window);
     direct_.erase(window);
     spareScreen_->recycle();
-    spareBoxes_ = std::move(boxes);
     spareBoxesOf_ = window;
     x11_->windowsChanged();
 }
@@ -423,10 +412,29 @@ void QtBackend::destroyDirectWindow(HWND window) {
     for (const auto& [handle, d] : direct_)
         if (d.parent == window) children.push_back(handle);
     for (HWND child : children) destroyDirectWindow(child);
+    const HWND parent = it->second.parent;
+    const auto top = direct_.find(parent);
+    if (parent && top != direct_.end() && !top->second.parent && (spareBoxes_.empty() || spareBoxesOf_ == parent)) {
+        // A box of the game screen stays, unmapped, for the next box made inside it (or inside the
+        // next game screen, if this one is kept).
+        spareBoxes_.push_back(std::move(it->second.window));
+        direct_.erase(it);
+        spareBoxes_.back()->recycle();
+        spareBoxesOf_ = parent;
+        x11_->windowsChanged();
+        return;
+    }
+    if (spareBoxesOf_ == window) dropSpareBoxes();
     directEvents_->forget(static_cast<unsigned long>(window));
     if (destroyWatch_) destroyWatch_->forget(static_cast<unsigned long>(window));
     direct_.erase(window);
     x11_->windowsChanged();
+}
+
+void QtBackend::dropSpareBoxes() {
+    for (const auto& box : spareBoxes_) directEvents_->forget(box->id());
+    spareBoxes_.clear();
+    spareBoxesOf_ = 0;
 }
 
 // Another program destroyed one of the top-level windows: the core hears of it as of a window
@@ -441,9 +449,9 @@ void QtBackend::destroyedOutside(unsigned long window) {
     const auto handle = static_cast<HWND>(window);
     if (spareScreen_ && spareScreen_->id() == window) {
         // The boxes went with it.
-        spareBoxes_.clear();
+        if (spareBoxesOf_ == handle) dropSpareBoxes();
+        directEvents_->forget(window);
         spareScreen_.reset();
-        spareBoxesOf_ = 0;
         return;
     }
     if (!findDirect(handle) && !find(handle)) return;

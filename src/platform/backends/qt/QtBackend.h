@@ -96,6 +96,7 @@ private:
     X11DirectWindow* findDirect(HWND window) const;
     void destroyDirectWindow(HWND window);
     void keepSpareScreen(HWND window);
+    void dropSpareBoxes();
     std::unique_ptr<X11DirectWindow> takeSpare(HWND parent);
     void showDirect(X11DirectWindow& window);
     void directButtonPressed(unsigned long window, int button, unsigned state, int x, int y);

@@ -23,9 +23,10 @@ public:
     // so that an image can be put without converting it.
     static bool supported(_XDisplay* display);
 
-    // Creates the window, unmapped, inside parent (0: a top-level window on the root), and waits
-    // until the server has it (another connection may use it next).
-    X11DirectWindow(_XDisplay* display, unsigned long parent, const Rect& geometry);
+    // Creates the window, unmapped, inside parent (nullptr: a top-level window on the root), and
+    // waits until the server has it (another connection may use it next). Changes to a window that
+    // is not on the screen (unmapped, or inside one that is) are sent with the next one that is.
+    X11DirectWindow(_XDisplay* display, const X11DirectWindow* parent, const Rect& geometry);
     ~X11DirectWindow();
     X11DirectWindow(const X11DirectWindow&) = delete;
     X11DirectWindow& operator=(const X11DirectWindow&) = delete;
@@ -54,8 +55,12 @@ public:
 
 private:
     void draw(int x, int y, int width, int height);
+    // Mapped, and so is every window it is inside.
+    bool shown() const { return visible_ && (!parent_ || parent_->shown()); }
+    void flushIfShown();
 
     _XDisplay* display_;
+    const X11DirectWindow* parent_;
     unsigned long window_ = 0;
     _XGC* gc_ = nullptr;
     bool topLevel_ = true;
