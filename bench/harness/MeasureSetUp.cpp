@@ -52,8 +52,8 @@ void measureSetUp(const Options& o, Report& report) {
             floorsTaken = measureCaptureFloors(stage.input.display(), kFloorReps, floors, why, &stage.watch);
             CaptureFloor floor(stage.input.display());
             stage.watch.pump(300);
-            for (; attempts < o.setUpAttempts; ++attempts) {
-                std::fprintf(stderr, "set-up attempt %d/%d\r", attempts + 1, o.setUpAttempts);
+            for (; attempts < o.x11SetUpAttempts; ++attempts) {
+                std::fprintf(stderr, "set-up attempt %d/%d\r", attempts + 1, o.x11SetUpAttempts);
                 floor.shm(alternating);
                 floor.watchedMapAndPut(alternating, stage.watch);
                 stage.watch.pump(300);
@@ -98,7 +98,7 @@ void measureSetUp(const Options& o, Report& report) {
                 std::nullopt, "ms", Goal::Reference, 0});
     report.add({"  floor: the same, timed by its own requests (MapNotify, then the put, XSync)", median(floors.mapMs),
                 std::nullopt, "ms", Goal::Reference, 0});
-    if (!why.empty() && (drawn.size() < static_cast<std::size_t>(o.setUpAttempts) || !floorsTaken))
+    if (!why.empty() && (drawn.size() < static_cast<std::size_t>(o.x11SetUpAttempts) || !floorsTaken))
         report.note("set-up: " + std::string(drawn.empty() ? "n/a: " : "") + why);
     if (!drawn.empty()) {
         char buf[128];

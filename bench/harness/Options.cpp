@@ -37,7 +37,7 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--kit-base-name") o.kitBaseName = value();
         else if (arg == "--logs") o.logDir = value();
         else if (arg == "--runs") o.startUpRuns = std::atoi(value().c_str());
-        else if (arg == "--attempts") o.setUpAttempts = std::atoi(value().c_str());
+        else if (arg == "--attempts") o.setUpAttempts = o.x11SetUpAttempts = std::atoi(value().c_str());
         else if (arg == "--seconds") o.cpuSeconds = std::atof(value().c_str());
         else if (arg == "--dpi") o.dpi = std::atoi(value().c_str());
         else if (arg == "--screen") {
