@@ -89,21 +89,24 @@ std::optional<double> watchedMapAndPut(Display* dpy, XImage* picture, WindowWatc
 
 }  // namespace
 
-bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::string& why, WindowWatch* watch) {
+struct CaptureFloor::Segment {
+    XShmSegmentInfo info{};
+};
+
+CaptureFloor::CaptureFloor(Display* dpy) : dpy_(dpy), segment_(std::make_unique<Segment>()) {
     const int screen = DefaultScreen(dpy);
-    const Window root = RootWindow(dpy, screen);
     const unsigned w = static_cast<unsigned>(DisplayWidth(dpy, screen)),
                    h = static_cast<unsigned>(DisplayHeight(dpy, screen));
     if (!XShmQueryExtension(dpy)) {
-        why = "no MIT-SHM extension";
-        return false;
+        why_ = "no MIT-SHM extension";
+        return;
     }
-    XShmSegmentInfo shm{};
+    XShmSegmentInfo& shm = segment_->info;
     XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), static_cast<unsigned>(DefaultDepth(dpy, screen)),
                                     ZPixmap, nullptr, &shm, w, h);
     if (!image) {
-        why = "XShmCreateImage failed";
-        return false;
+        why_ = "XShmCreateImage failed";
+        return;
     }
     shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
     shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
@@ -112,35 +115,63 @@ bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::strin
     XSync(dpy, False);
     if (shm.shmid >= 0) shmctl(shm.shmid, IPC_RMID, nullptr);
     if (!attached) {
-        why = "shared memory could not be attached";
+        why_ = "shared memory could not be attached";
         if (image->data != reinterpret_cast<char*>(-1)) shmdt(image->data);
         image->data = nullptr;
         XDestroyImage(image);
+        return;
+    }
+    image_ = image;
+}
+
+CaptureFloor::~CaptureFloor() {
+    if (!image_) return;
+    XShmDetach(dpy_, &segment_->info);
+    XSync(dpy_, False);
+    shmdt(segment_->info.shmaddr);
+    image_->data = nullptr;
+    XDestroyImage(image_);
+}
+
+void CaptureFloor::shm(CaptureFloors& out) {
+    if (!image_) return;
+    const double t0 = nowMs();
+    if (XShmGetImage(dpy_, DefaultRootWindow(dpy_), image_, 0, 0, AllPlanes)) out.shmMs.push_back(nowMs() - t0);
+}
+
+void CaptureFloor::getImage(CaptureFloors& out) {
+    if (!image_) return;
+    const int screen = DefaultScreen(dpy_);
+    const double t0 = nowMs();
+    if (XImage* plain =
+            XGetImage(dpy_, RootWindow(dpy_, screen), 0, 0, static_cast<unsigned>(DisplayWidth(dpy_, screen)),
+                      static_cast<unsigned>(DisplayHeight(dpy_, screen)), AllPlanes, ZPixmap)) {
+        out.getImageMs.push_back(nowMs() - t0);
+        XDestroyImage(plain);
+    }
+}
+
+void CaptureFloor::mapAndPut(CaptureFloors& out) {
+    if (!image_) return;
+    if (auto ms = tobarin::bench::mapAndPut(dpy_, image_)) out.mapMs.push_back(*ms);
+}
+
+void CaptureFloor::watchedMapAndPut(CaptureFloors& out, WindowWatch& watch) {
+    if (!image_) return;
+    if (auto ms = tobarin::bench::watchedMapAndPut(dpy_, image_, watch)) out.watchedMapMs.push_back(*ms);
+}
+
+bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::string& why, WindowWatch* watch) {
+    CaptureFloor floor(dpy);
+    if (!floor.ready()) {
+        why = floor.why();
         return false;
     }
-
-    for (int i = 0; i < reps; ++i) {
-        const double t0 = nowMs();
-        if (XShmGetImage(dpy, root, image, 0, 0, AllPlanes)) out.shmMs.push_back(nowMs() - t0);
-    }
-    for (int i = 0; i < reps; ++i) {
-        const double t0 = nowMs();
-        if (XImage* plain = XGetImage(dpy, root, 0, 0, w, h, AllPlanes, ZPixmap)) {
-            out.getImageMs.push_back(nowMs() - t0);
-            XDestroyImage(plain);
-        }
-    }
-    for (int i = 0; i < reps; ++i)
-        if (auto ms = mapAndPut(dpy, image)) out.mapMs.push_back(*ms);
+    for (int i = 0; i < reps; ++i) floor.shm(out);
+    for (int i = 0; i < reps; ++i) floor.getImage(out);
+    for (int i = 0; i < reps; ++i) floor.mapAndPut(out);
     if (watch)
-        for (int i = 0; i < reps; ++i)
-            if (auto ms = watchedMapAndPut(dpy, image, *watch)) out.watchedMapMs.push_back(*ms);
-
-    XShmDetach(dpy, &shm);
-    XSync(dpy, False);
-    shmdt(shm.shmaddr);
-    image->data = nullptr;
-    XDestroyImage(image);
+        for (int i = 0; i < reps; ++i) floor.watchedMapAndPut(out, *watch);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,35 @@ struct CaptureFloors {
     std::vector<double> watchedMapMs;
 };
 
-// reps of each; false (with why) when shared memory cannot be set up.
+// The capture floor's shared segment, attached on the server for as long as it lives, so that
+// its steps can be taken one at a time (alternating with the game's attempts) as well as in a row.
+class CaptureFloor {
+public:
+    explicit CaptureFloor(Display* dpy);
+    ~CaptureFloor();
+    CaptureFloor(const CaptureFloor&) = delete;
+    CaptureFloor& operator=(const CaptureFloor&) = delete;
+
+    // False (with why) when shared memory cannot be set up; the steps then measure nothing.
+    bool ready() const { return image_ != nullptr; }
+    const std::string& why() const { return why_; }
+
+    // One step each, appended to out's list when it could be timed.
+    void shm(CaptureFloors& out);
+    void getImage(CaptureFloors& out);
+    void mapAndPut(CaptureFloors& out);
+    // With a watch connected to the same server, watching DAMAGE.
+    void watchedMapAndPut(CaptureFloors& out, WindowWatch& watch);
+
+private:
+    Display* dpy_;
+    XImage* image_ = nullptr;
+    struct Segment;
+    std::unique_ptr<Segment> segment_;
+    std::string why_;
+};
+
+// reps of each in a row; false (with why) when shared memory cannot be set up.
 // With a watch (connected to the same server, watching DAMAGE) the watched floor is taken too.
 bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::string& why, WindowWatch* watch = nullptr);
 

@@ -1,7 +1,9 @@
 // Attempt set-up: from the XTEST click on the ring to the full-screen game screen mapped and
 // drawn all over (the snapshot is on screen). Floors, on the same server in the same run: one
 // full-screen capture by XShmGetImage and by XGetImage, and one full-screen window mapped and
-// filled with the captured picture.
+// filled with the captured picture. The floor of the ratio (XShmGetImage, then the watched map and
+// put) is taken once right before each attempt, so that both meet the server and the caches alike
+// and both have as many samples; the others are taken in a row before the attempts.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -26,7 +28,7 @@ std::string screenSize(const Options& o) { return std::to_string(o.width) + "x" 
 
 void measureSetUp(const Options& o, Report& report) {
     std::vector<double> drawn, mapped;
-    CaptureFloors floors;
+    CaptureFloors floors, alternating;
     std::string why;
     bool floorsTaken = false;
     int attempts = 0;
@@ -48,9 +50,13 @@ void measureSetUp(const Options& o, Report& report) {
             report.note("set-up: the launcher is " + side + "x" + side + " px (factor " + std::to_string(scale) + ")");
             stage.watch.pump(500);
             floorsTaken = measureCaptureFloors(stage.input.display(), kFloorReps, floors, why, &stage.watch);
+            CaptureFloor floor(stage.input.display());
             stage.watch.pump(300);
-            for (; attempts < o.setUpAttempts; ++attempts) {
-                std::fprintf(stderr, "set-up attempt %d/%d\r", attempts + 1, o.setUpAttempts);
+            for (; attempts < o.x11SetUpAttempts; ++attempts) {
+                std::fprintf(stderr, "set-up attempt %d/%d\r", attempts + 1, o.x11SetUpAttempts);
+                floor.shm(alternating);
+                floor.watchedMapAndPut(alternating, stage.watch);
+                stage.watch.pump(300);
                 trace.skipToEnd();
                 auto t = driver.startAttempt(why);
                 if (!t) break;
@@ -75,20 +81,24 @@ void measureSetUp(const Options& o, Report& report) {
     // Without floors there is no ratio; without the screen drawn there is no figure. The map and
     // put count as the game's do: sent in one flush, until the watch has seen the screen drawn.
     std::optional<double> floor;
-    if (auto shm = median(floors.shmMs), map = median(floors.watchedMapMs); shm && map) floor = *shm + *map;
+    if (auto shm = median(alternating.shmMs), map = median(alternating.watchedMapMs); shm && map) floor = *shm + *map;
     report.add(
         {"attempt set-up: click to full-screen snapshot on screen (median of " + std::to_string(drawn.size()) + ")",
          median(drawn), floor, "ms", Goal::RatioAtMost, 1.5});
     report.add({"  game: click to full-screen window mapped", median(mapped), std::nullopt, "ms", Goal::Reference, 0});
-    report.add(
-        {"  floor: XShmGetImage " + screenSize(o), median(floors.shmMs), std::nullopt, "ms", Goal::Reference, 0});
+    report.add({"  floor: XShmGetImage " + screenSize(o) + ", before each attempt", median(alternating.shmMs),
+                std::nullopt, "ms", Goal::Reference, 0});
+    report.add({"  floor: XShmGetImage " + screenSize(o) + ", " + std::to_string(kFloorReps) + " in a row",
+                median(floors.shmMs), std::nullopt, "ms", Goal::Reference, 0});
     report.add(
         {"  floor: XGetImage " + screenSize(o), median(floors.getImageMs), std::nullopt, "ms", Goal::Reference, 0});
-    report.add({"  floor: map a full-screen window + XShmPutImage, until the watch saw it drawn",
-                median(floors.watchedMapMs), std::nullopt, "ms", Goal::Reference, 0});
+    report.add({"  floor: map a full-screen window + XShmPutImage, until the watch saw it drawn, before each attempt",
+                median(alternating.watchedMapMs), std::nullopt, "ms", Goal::Reference, 0});
+    report.add({"  floor: the same, " + std::to_string(kFloorReps) + " in a row", median(floors.watchedMapMs),
+                std::nullopt, "ms", Goal::Reference, 0});
     report.add({"  floor: the same, timed by its own requests (MapNotify, then the put, XSync)", median(floors.mapMs),
                 std::nullopt, "ms", Goal::Reference, 0});
-    if (!why.empty() && (drawn.size() < static_cast<std::size_t>(o.setUpAttempts) || !floorsTaken))
+    if (!why.empty() && (drawn.size() < static_cast<std::size_t>(o.x11SetUpAttempts) || !floorsTaken))
         report.note("set-up: " + std::string(drawn.empty() ? "n/a: " : "") + why);
     if (!drawn.empty()) {
         char buf[128];

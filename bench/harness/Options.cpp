@@ -34,7 +34,7 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--kit-result") o.kitResult = value();
         else if (arg == "--logs") o.logDir = value();
         else if (arg == "--runs") o.startUpRuns = std::atoi(value().c_str());
-        else if (arg == "--attempts") o.setUpAttempts = std::atoi(value().c_str());
+        else if (arg == "--attempts") o.setUpAttempts = o.x11SetUpAttempts = std::atoi(value().c_str());
         else if (arg == "--seconds") o.cpuSeconds = std::atof(value().c_str());
         else if (arg == "--dpi") o.dpi = std::atoi(value().c_str());
         else if (arg == "--screen") {

@@ -85,6 +85,44 @@ TEST_P(DeviceScale, PicturesAndLinesFillWholeBlocksThroughAClipInTheGamesPixels)
     EXPECT_EQ(sim.pixels(Pad->hWnd()).width, 10 * s);
 }
 
+// A picture partly off the surface, through a clip of several rectangles (one of them off the
+// surface too): each of the game's pixels inside the surface, the clip and the picture shows the
+// picture's own pixel there, in a whole block; every other one is untouched.
+TEST_P(DeviceScale, PictureThroughAClipOfManyRectanglesPaintsExactlyWhereAllThreeMeet) {
+    const int s = GetParam().scale;
+    const Rect clipRects[] = {{1, 0, 4, 3}, {6, 2, 14, 5}, {0, 7, 10, 9}, {-4, 8, 2, 12}};
+    const Region clipShape = Region::fromRects(clipRects);
+    struct Offset {
+        int x, y;
+    };
+    for (const Offset at : {Offset{0, 0}, Offset{-3, -2}, Offset{6, 7}, Offset{-7, 4}}) {
+        Pad->Move(0, 0, 150, 150);  // 10 x 10 of the game's pixels
+        Pad->Cls();
+        auto picture = std::make_shared<Image>(6, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x) picture->at(x, y) = 0xFF000000u | static_cast<std::uint32_t>(y * 16 + x + 1);
+        HRGN clip = CreateRectRgn(0, 0, 0, 0);
+        for (const Rect& r : clipRects) {
+            HRGN piece = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+            CombineRgn(clip, clip, piece, RGN_OR);
+            DeleteObject(piece);
+        }
+        SelectClipRgn(Pad->hdc(), clip);
+        Pad->PaintPicture(picture, static_cast<float>(at.x * 15), static_cast<float>(at.y * 15));
+        SelectClipRgn(Pad->hdc(), nullptr);
+        DeleteObject(clip);
+
+        const Image& img = Pad->pixels();
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const int gx = x / s, gy = y / s, px = gx - at.x, py = gy - at.y;
+                const bool inPicture = px >= 0 && py >= 0 && px < 6 && py < 5;
+                const std::uint32_t want = inPicture && clipShape.contains(gx, gy) ? picture->at(px, py) : kWhite;
+                ASSERT_EQ(img.at(x, y), want) << "at " << at.x << "," << at.y << ": " << x << "," << y;
+            }
+    }
+}
+
 TEST_P(DeviceScale, TextIsDrawnAtTheDevicePixelsAndMeasuredInTheGamesPixels) {
     const int s = GetParam().scale;
     Pad->Move(0, 0, 600, 300);

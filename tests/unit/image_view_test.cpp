@@ -5,7 +5,9 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
+#include "platform/base/DeviceScale.h"
 #include "platform/base/Image.h"
 
 namespace {
@@ -102,6 +104,71 @@ TEST(ImageView, OpaqueWordsReadWithAlphaFF) {
     EXPECT_FALSE(screen.opaque);
     EXPECT_EQ(memory->words[1], 0xFF405060u);
     EXPECT_EQ(memory->words[5], 0xFFFFFFFFu);
+}
+
+// Words made on the first read: nothing is made while only the size is looked at, the words are
+// made once whatever reads them first, and copies and changes of size own what was made.
+struct Made : DeferredPixels {
+    std::uint32_t* words() const override {
+        ++calls;
+        return memory.data();
+    }
+    mutable int calls = 0;
+    mutable std::array<std::uint32_t, 6> memory{1, 2, 3, 4, 5, 6};
+};
+
+TEST(ImageView, DeferredWordsAreMadeOnceAtTheFirstRead) {
+    struct Case {
+        const char* what;
+        std::uint32_t (*read)(Image&);
+    };
+    const Case cases[] = {
+        {"read through at", [](Image& i) { return std::as_const(i).at(2, 1); }},
+        {"written through at", [](Image& i) { return i.at(2, 1); }},
+        {"copied", [](Image& i) { return Image(i).at(2, 1); }},
+        {"compared", [](Image& i) { return i == Image(3, 2) ? 0u : 6u; }},
+        {"grown",
+         [](Image& i) {
+             i.pixels.push_back(7);
+             return i.pixels[5];
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto made = std::make_shared<Made>();
+        Image image;
+        image.width = 3;
+        image.height = 2;
+        image.pixels = PixelBuffer::deferred(6, made);
+        Image moved = std::move(image);
+        EXPECT_EQ(moved.pixels.size(), 6u) << c.what;
+        EXPECT_EQ(made->calls, 0) << c.what;
+        EXPECT_EQ(c.read(moved), 6u) << c.what;
+        EXPECT_EQ(moved.at(0, 0), 1u) << c.what;
+        EXPECT_EQ(moved.pixels.front(), 1u) << c.what;
+        EXPECT_EQ(made->calls, 1) << c.what;
+    }
+}
+
+// The screen's picture at the game's pixels: the device picture's size over the factor, and its
+// pixels those of the copy made at once, but made only when read, keeping the device picture until then.
+TEST(ImageView, GamePixelsOfADevicePictureAreMadeWhenRead) {
+    for (const int scale : {2, 3}) {
+        auto device = std::make_shared<Image>(7 * scale + 1, 5 * scale);
+        for (std::size_t i = 0; i < device->pixels.size(); ++i)
+            device->pixels[i] = static_cast<std::uint32_t>(i * 2654435761u);
+        device->opaque = true;
+        const Image expected = toGamePixels(*device, scale);
+        const std::weak_ptr<const Image> watch = device;
+        const Picture game = deferredGamePixels(std::move(device), scale);
+        ASSERT_TRUE(game);
+        EXPECT_EQ(game->width, 7) << scale;
+        EXPECT_EQ(game->height, 5) << scale;
+        EXPECT_FALSE(watch.expired()) << "the device picture is kept until the pixels are read";
+        EXPECT_EQ(*game, expected) << scale;
+        EXPECT_EQ(game->at(6, 4) >> 24, 0xFFu) << scale;
+        EXPECT_TRUE(watch.expired()) << "and let go once they are made";
+    }
+    EXPECT_EQ(deferredGamePixels(nullptr, 2), nullptr);
 }
 
 }  // namespace

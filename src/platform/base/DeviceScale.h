@@ -15,5 +15,8 @@ int deviceScaleForDpi(int dpi);
 // A device-pixel picture at the game's pixels: the top-left device pixel of every s x s block (the
 // picture shown on the screen is made of such blocks wherever the game drew it).
 Image toGamePixels(const Image& device, int scale);
+// The same picture, its pixels made from device only when they are first read; until then it
+// holds device and nothing else.
+Picture deferredGamePixels(Picture device, int scale);
 
 }  // namespace tobarin

@@ -18,6 +18,15 @@ public:
     virtual ~PixelMemory() = default;
 };
 
+// Memory whose words are made when they are first read: a picture derived from another one that
+// may never be looked at (the screen's picture at the game's pixels) costs nothing until then.
+// The first read is not to be made from two threads at once.
+class DeferredPixels : public PixelMemory {
+public:
+    // The words, made on the first call and the same memory on every later one.
+    virtual std::uint32_t* words() const = 0;
+};
+
 // The words of an image: either its own (a vector), or a view of memory that someone else owns
 // (a backend's shared-memory segment), kept alive by a handle for as long as the view lives. A view
 // lets a picture that the X server wrote exist once in the process. Copying always gives an owned
@@ -34,6 +43,8 @@ public:
     PixelBuffer(std::initializer_list<std::uint32_t> words) : owned_(words) {}
     // count words at data, owned by keeper (which may also be the memory's only reference).
     static PixelBuffer view(std::uint32_t* data, std::size_t count, std::shared_ptr<const PixelMemory> keeper);
+    // count words that maker makes on the first read; a view of them from then on.
+    static PixelBuffer deferred(std::size_t count, std::shared_ptr<const DeferredPixels> maker);
 
     PixelBuffer(const PixelBuffer& other) : owned_(other.begin(), other.end()) {}
     PixelBuffer& operator=(const PixelBuffer& other);
@@ -45,8 +56,8 @@ public:
     // The handle of the viewed memory; null for an owned buffer.
     const std::shared_ptr<const PixelMemory>& keeper() const { return keeper_; }
 
-    std::uint32_t* data() { return keeper_ ? view_ : owned_.data(); }
-    const std::uint32_t* data() const { return keeper_ ? view_ : owned_.data(); }
+    std::uint32_t* data() { return keeper_ ? viewed() : owned_.data(); }
+    const std::uint32_t* data() const { return keeper_ ? viewed() : owned_.data(); }
     std::size_t size() const { return keeper_ ? viewSize_ : owned_.size(); }
     bool empty() const { return size() == 0; }
     iterator begin() { return data(); }
@@ -70,10 +81,14 @@ public:
 private:
     // The words as a vector of their own: a view is copied out (and let go) first.
     std::vector<std::uint32_t>& own();
+    std::uint32_t* viewed() const { return view_ || !deferred_ ? view_ : make(); }
+    std::uint32_t* make() const;
 
     std::vector<std::uint32_t> owned_;
-    std::uint32_t* view_ = nullptr;
+    // Set on the first read of deferred words.
+    mutable std::uint32_t* view_ = nullptr;
     std::size_t viewSize_ = 0;
+    const DeferredPixels* deferred_ = nullptr;
     std::shared_ptr<const PixelMemory> keeper_;
 };
 

@@ -15,6 +15,20 @@ PixelBuffer PixelBuffer::view(std::uint32_t* data, std::size_t count, std::share
     return b;
 }
 
+PixelBuffer PixelBuffer::deferred(std::size_t count, std::shared_ptr<const DeferredPixels> maker) {
+    PixelBuffer b;
+    if (!maker) return b;
+    b.viewSize_ = count;
+    b.deferred_ = maker.get();
+    b.keeper_ = std::move(maker);
+    return b;
+}
+
+std::uint32_t* PixelBuffer::make() const {
+    view_ = deferred_->words();
+    return view_;
+}
+
 PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
     if (this == &other) return *this;
     std::vector<std::uint32_t> words(other.begin(), other.end());
@@ -22,6 +36,7 @@ PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
     keeper_.reset();
     view_ = nullptr;
     viewSize_ = 0;
+    deferred_ = nullptr;
     return *this;
 }
 
@@ -29,6 +44,7 @@ PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
     : owned_(std::move(other.owned_)),
       view_(std::exchange(other.view_, nullptr)),
       viewSize_(std::exchange(other.viewSize_, 0)),
+      deferred_(std::exchange(other.deferred_, nullptr)),
       keeper_(std::move(other.keeper_)) {
     other.owned_.clear();
 }
@@ -39,16 +55,19 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
     other.owned_.clear();
     view_ = std::exchange(other.view_, nullptr);
     viewSize_ = std::exchange(other.viewSize_, 0);
+    deferred_ = std::exchange(other.deferred_, nullptr);
     keeper_ = std::move(other.keeper_);
     return *this;
 }
 
 std::vector<std::uint32_t>& PixelBuffer::own() {
     if (keeper_) {
-        owned_.assign(view_, view_ + viewSize_);
+        const std::uint32_t* words = viewed();
+        owned_.assign(words, words + viewSize_);
         keeper_.reset();
         view_ = nullptr;
         viewSize_ = 0;
+        deferred_ = nullptr;
     }
     return owned_;
 }

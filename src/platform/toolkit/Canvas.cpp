@@ -257,10 +257,22 @@ void Canvas::PaintPicture(const Picture& picture, float x, float y) {
     const Image& p = *picture;
     syncSurfaceSize();
     Image& img = surface_.writable();
-    for (int py = 0; py < p.height; ++py)
-        for (int px = 0; px < p.width; ++px)
-            if (insideClip(img, surface_, ox + px, oy + py))
-                fillBlock(img, surface_.scale, ox + px, oy + py, p.at(px, py) | 0xFF000000u);
+    const int scale = surface_.scale;
+    // The picture's place on the surface in the game's pixels, cut to the surface, then to each
+    // rectangle of the clip: the pixels insideClip admits, without asking the clip pixel by pixel.
+    const Rect placed{std::max(ox, 0), std::max(oy, 0), std::min(ox + p.width, img.width / scale),
+                      std::min(oy + p.height, img.height / scale)};
+    const auto paint = [&](const Rect& r) {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) fillBlock(img, scale, x, y, p.at(x - ox, y - oy) | 0xFF000000u);
+    };
+    if (!surface_.clip) {
+        paint(placed);
+    } else {
+        for (const Rect& c : surface_.clip->rects())
+            paint(Rect{std::max(c.left, placed.left), std::max(c.top, placed.top), std::min(c.right, placed.right),
+                       std::min(c.bottom, placed.bottom)});
+    }
     markDirty();
 }
 

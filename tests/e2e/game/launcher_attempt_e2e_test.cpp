@@ -176,6 +176,22 @@ TEST_F(Attempt, HitThenMissRevealTheWatermelonWhereTheBoxLay) {
     const WindowId screen2 = game().window(kGameScreenName);
     const WindowGeometry boxPlace2 = game().geometryOf(box2);
     const Region boxShape2 = game().shapeOf(box2);
+    // The game screen after one that was cut to the watermelon: whole again, over the desktop as it
+    // was, the box inside it with the whole watermelon's outline.
+    EXPECT_EQ(game().geometryOf(screen2), (WindowGeometry{0, 0, width, height}));
+    EXPECT_EQ(game().shapeOf(screen2), Region::fromRect({0, 0, width, height})) << "the second game screen is cut";
+    EXPECT_EQ(x().parent(box2), screen2);
+    EXPECT_EQ(boxShape2, melon) << "second box shape " << describe(boxShape2);
+    const bool frozenAgain = waitFor([&] {
+        const Screenshot now = x().screenshot();
+        return GameSession::sameArea(desktop, now, foreignPlace, &where) &&
+               GameSession::sameArea(desktop, now, ringPlace, &where) &&
+               uniform(GameSession::crop(now, greetingPlace), bareRoot);
+    });
+    EXPECT_TRUE(frozenAgain) << "the second game screen does not show the desktop as it was; first difference "
+                             << where;
+    EXPECT_TRUE(waitFor([&] { return changedPixels(game(), box2, desktop, x().screenshot()) > area(melon) / 4; }))
+        << "the watermelon is not drawn in the second box";
     std::optional<Point> corner;
     for (const Point c :
          {Point{0, 0}, Point{kMelonWidth - 1, 0}, Point{0, kMelonHeight - 1}, Point{kMelonWidth - 1, kMelonHeight - 1}})

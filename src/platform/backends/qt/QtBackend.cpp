@@ -121,6 +121,8 @@ QtBackend::~QtBackend() {
     windows_.clear();
     retired_.clear();
     direct_.clear();
+    spareBoxes_.clear();
+    spareScreen_.reset();
     directEvents_.reset();
     timers_.reset();
     gameInstance_.reset();
@@ -346,13 +348,19 @@ HWND QtBackend::createDirectWindow(const WindowOptions& options) {
     traceStep(parent ? "box: create" : "game screen: create");
     // Whatever Qt sent is carried out first, so a new top-level window goes above every window Qt has mapped.
     if (!parent) x11_->syncPeer();
-    auto window = std::make_unique<X11DirectWindow>(x11_->display(), static_cast<unsigned long>(parent),
-                                                    toDevicePixels(options.geometry, deviceScale()));
+    const Rect geometry = toDevicePixels(options.geometry, deviceScale());
+    std::unique_ptr<X11DirectWindow> window = takeSpare(parent);
+    if (window) {
+        // Its events are still selected and watched.
+        window->reuse(geometry);
+    } else {
+        window = std::make_unique<X11DirectWindow>(x11_->display(), findDirect(parent), geometry);
+        directEvents_->watch(window->id());
+        if (destroyWatch_ && !parent) destroyWatch_->watch(window->id(), true);
+    }
     const auto handle = static_cast<HWND>(window->id());
     if (!parent) window->setCaption(options.caption);
-    directEvents_->watch(window->id());
-    if (destroyWatch_ && !parent) destroyWatch_->watch(window->id(), true);
-    direct_[handle] = DirectWindow{std::move(window), parent};
+    direct_[handle] = DirectWindow{std::move(window), parent, ++directMade_};
     x11_->windowsChanged();
     traceStep("created");
     return handle;
@@ -363,16 +371,71 @@ X11DirectWindow* QtBackend::findDirect(HWND window) const {
     return it == direct_.end() ? nullptr : it->second.window.get();
 }
 
+std::unique_ptr<X11DirectWindow> QtBackend::takeSpare(HWND parent) {
+    std::unique_ptr<X11DirectWindow> window;
+    if (!parent && spareScreen_) {
+        window = std::move(spareScreen_);
+        spareBoxesOf_ = static_cast<HWND>(window->id());
+    } else if (parent && parent == spareBoxesOf_ && !spareBoxes_.empty()) {
+        window = std::move(spareBoxes_.front());
+        spareBoxes_.erase(spareBoxes_.begin());
+    }
+    return window;
+}
+
+// The game screen goes off the screen with the boxes inside it, and their handles go, but their
+// windows stay for the next game screen. Windows inside the boxes are destroyed.
+void QtBackend::keepSpareScreen(HWND window) {
+    if (spareBoxesOf_ != window) dropSpareBoxes();
+    std::vector<std::pair<std::uint64_t, HWND>> children;
+    for (const auto& [handle, d] : direct_)
+        if (d.parent == window) children.emplace_back(d.made, handle);
+    std::sort(children.begin(), children.end());
+    for (const auto& [made, child] : children) destroyDirectWindow(child);
+    spareScreen_ = std::move(direct_.at(window).window);
+    direct_.erase(window);
+    spareScreen_->recycle();
+    spareBoxesOf_ = window;
+    x11_->windowsChanged();
+}
+
 void QtBackend::destroyDirectWindow(HWND window) {
+    const auto it = direct_.find(window);
+    if (it == direct_.end()) return;
+    // A window another program destroyed is not kept.
+    if (!it->second.parent && !spareScreen_ && !directGone_.contains(window)) {
+        keepSpareScreen(window);
+        return;
+    }
+    directGone_.erase(window);
     // The windows inside it go first: the server destroys them with it, and their handles go too.
     std::vector<HWND> children;
     for (const auto& [handle, d] : direct_)
         if (d.parent == window) children.push_back(handle);
     for (HWND child : children) destroyDirectWindow(child);
+    const HWND parent = it->second.parent;
+    const auto top = direct_.find(parent);
+    if (parent && top != direct_.end() && !top->second.parent && (spareBoxes_.empty() || spareBoxesOf_ == parent)) {
+        // A box of the game screen stays, unmapped, for the next box made inside it (or inside the
+        // next game screen, if this one is kept).
+        spareBoxes_.push_back(std::move(it->second.window));
+        direct_.erase(it);
+        spareBoxes_.back()->recycle();
+        spareBoxesOf_ = parent;
+        x11_->windowsChanged();
+        return;
+    }
+    if (spareBoxesOf_ == window) dropSpareBoxes();
     directEvents_->forget(static_cast<unsigned long>(window));
     if (destroyWatch_) destroyWatch_->forget(static_cast<unsigned long>(window));
     direct_.erase(window);
     x11_->windowsChanged();
+}
+
+void QtBackend::dropSpareBoxes() {
+    for (const auto& box : spareBoxes_) directEvents_->forget(box->id());
+    spareBoxes_.clear();
+    spareBoxesOf_ = 0;
 }
 
 // Another program destroyed one of the top-level windows: the core hears of it as of a window
@@ -385,7 +448,15 @@ void QtBackend::destroyedOutside(unsigned long window) {
         return;
     }
     const auto handle = static_cast<HWND>(window);
+    if (spareScreen_ && spareScreen_->id() == window) {
+        // The boxes went with it.
+        if (spareBoxesOf_ == handle) dropSpareBoxes();
+        directEvents_->forget(window);
+        spareScreen_.reset();
+        return;
+    }
     if (!findDirect(handle) && !find(handle)) return;
+    if (findDirect(handle)) directGone_.insert(handle);
     if (sink_) sink_->windowDestroyed(handle);
 }
 
@@ -590,10 +661,11 @@ void QtBackend::pressPrintScreen() {
     // Taking the selection for the picture also does what a clear still due would do.
     clipboardClearDue_ = false;
     QGuiApplication::clipboard()->setImage(image);
-    // The game works in its own pixels; on a scaled desktop it gets the picture at those.
+    // The game works in its own pixels; on a scaled desktop it gets the picture at those, made
+    // only if it reads them (the game screen shows the capture itself, devicePicture).
     const int scale = deviceScale();
     printedDevice_ = shot;
-    printed_ = scale == 1 ? Picture(shot) : std::make_shared<const Image>(toGamePixels(*shot, scale));
+    printed_ = scale == 1 ? Picture(shot) : deferredGamePixels(shot, scale);
     printedAtChange_ = clipboardChanges_;
     traceStep("print screen: on the clipboard");
 }

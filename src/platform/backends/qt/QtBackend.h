@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/backends/Backend.h"
@@ -97,6 +98,9 @@ private:
     HWND createDirectWindow(const WindowOptions& options);
     X11DirectWindow* findDirect(HWND window) const;
     void destroyDirectWindow(HWND window);
+    void keepSpareScreen(HWND window);
+    void dropSpareBoxes();
+    std::unique_ptr<X11DirectWindow> takeSpare(HWND parent);
     void showDirect(X11DirectWindow& window);
     void directButtonPressed(unsigned long window, int button, unsigned state, int x, int y);
     void destroyedOutside(unsigned long window);
@@ -153,9 +157,17 @@ private:
 
     struct DirectWindow {
         std::unique_ptr<X11DirectWindow> window;
-        HWND parent = 0;  // 0 for the top-level one
+        HWND parent = 0;         // 0 for the top-level one
+        std::uint64_t made = 0;  // the order in which they were made
     };
     std::unordered_map<HWND, DirectWindow> direct_;
+    std::uint64_t directMade_ = 0;
+    // The last game screen, unmapped, and the windows that were inside it: the next game screen
+    // and its boxes are these again, without the round trips that making them costs.
+    std::unique_ptr<X11DirectWindow> spareScreen_;
+    std::vector<std::unique_ptr<X11DirectWindow>> spareBoxes_;
+    HWND spareBoxesOf_ = 0;                // the game screen that spareBoxes_ were inside
+    std::unordered_set<HWND> directGone_;  // destroyed by another program, not yet by the core
     std::unique_ptr<X11DirectWindowEvents> directEvents_;
     bool directSupported_ = false;
     // Top-level windows that another program may destroy.

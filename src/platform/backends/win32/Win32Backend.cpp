@@ -443,9 +443,9 @@ void Win32Backend::pressPrintScreen() {
     printedDevice_.reset();
     Picture shot = captureScreen();
     if (!shot || !putBitmapOnClipboard(host_, *shot)) return;
-    // The clipboard holds the screen at its own pixels; the game gets it at its pixels, and the
-    // game screen shows the capture itself (devicePicture).
-    printed_ = scale_ == 1 ? shot : std::make_shared<const Image>(toGamePixels(*shot, scale_));
+    // The clipboard holds the screen at its own pixels; the game gets it at its pixels (made only
+    // if it reads them), and the game screen shows the capture itself (devicePicture).
+    printed_ = scale_ == 1 ? shot : deferredGamePixels(shot, scale_);
     printedDevice_ = std::move(shot);
     printedAtSequence_ = GetClipboardSequenceNumber();
 }

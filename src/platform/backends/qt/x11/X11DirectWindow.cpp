@@ -37,8 +37,12 @@ bool X11DirectWindow::supported(Display* display) {
     return thirtyTwo && ImageByteOrder(display) == LSBFirst;
 }
 
-X11DirectWindow::X11DirectWindow(Display* display, unsigned long parent, const Rect& geometry)
-    : display_(display), topLevel_(parent == 0), width_(widthOf(geometry)), height_(heightOf(geometry)) {
+X11DirectWindow::X11DirectWindow(Display* display, const X11DirectWindow* parent, const Rect& geometry)
+    : display_(display),
+      parent_(parent),
+      topLevel_(parent == nullptr),
+      width_(widthOf(geometry)),
+      height_(heightOf(geometry)) {
     const int screen = DefaultScreen(display);
     XSetWindowAttributes a{};
     // No background: the server never clears it, every pixel comes from the image.
@@ -47,7 +51,7 @@ X11DirectWindow::X11DirectWindow(Display* display, unsigned long parent, const R
     a.backing_store = NotUseful;
     a.bit_gravity = ForgetGravity;
     window_ =
-        XCreateWindow(display, topLevel_ ? RootWindow(display, screen) : parent, geometry.left, geometry.top,
+        XCreateWindow(display, topLevel_ ? RootWindow(display, screen) : parent->id(), geometry.left, geometry.top,
                       static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0, CopyFromParent, InputOutput,
                       CopyFromParent, CWBackPixmap | CWOverrideRedirect | CWBackingStore | CWBitGravity, &a);
     gc_ = XCreateGC(display, window_, 0, nullptr);
@@ -62,12 +66,25 @@ X11DirectWindow::~X11DirectWindow() {
     XFlush(display_);
 }
 
+void X11DirectWindow::recycle() {
+    XUnmapWindow(display_, window_);
+    visible_ = false;
+    if (shaped_) setShape(nullptr);
+    pixels_.reset();
+    XFlush(display_);
+}
+
+void X11DirectWindow::reuse(const Rect& geometry) {
+    XRaiseWindow(display_, window_);
+    setGeometry(geometry);
+}
+
 void X11DirectWindow::setGeometry(const Rect& geometry) {
     width_ = widthOf(geometry);
     height_ = heightOf(geometry);
     XMoveResizeWindow(display_, window_, geometry.left, geometry.top, static_cast<unsigned>(width_),
                       static_cast<unsigned>(height_));
-    XFlush(display_);
+    flushIfShown();
 }
 
 void X11DirectWindow::setCaption(const std::string& utf8) {
@@ -77,7 +94,7 @@ void X11DirectWindow::setCaption(const std::string& utf8) {
                     bytes, length);
     XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False),
                     XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace, bytes, length);
-    XFlush(display_);
+    flushIfShown();
 }
 
 void X11DirectWindow::setVisible(bool visible) {
@@ -85,6 +102,7 @@ void X11DirectWindow::setVisible(bool visible) {
         if (visible && topLevel_) raise();
         return;
     }
+    const bool wasShown = shown();
     visible_ = visible;
     if (visible) {
         // A child keeps its place among its siblings, as a shown child window does.
@@ -96,18 +114,20 @@ void X11DirectWindow::setVisible(bool visible) {
     } else {
         XUnmapWindow(display_, window_);
     }
-    XFlush(display_);
+    if (wasShown || shown()) XFlush(display_);
 }
 
 void X11DirectWindow::raise() {
     XRaiseWindow(display_, window_);
-    XFlush(display_);
+    flushIfShown();
 }
 
 void X11DirectWindow::setShape(const Region* shape) {
     if (!shape) {
         XShapeCombineMask(display_, window_, ShapeBounding, 0, 0, None, ShapeSet);
+        shaped_ = false;
     } else {
+        shaped_ = true;
         std::vector<XRectangle> rects;
         rects.reserve(shape->rects().size());
         for (const Rect& r : shape->rects())
@@ -117,20 +137,24 @@ void X11DirectWindow::setShape(const Region* shape) {
         XShapeCombineRectangles(display_, window_, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
                                 ShapeSet, Unsorted);
     }
-    XFlush(display_);
+    flushIfShown();
+}
+
+void X11DirectWindow::flushIfShown() {
+    if (shown()) XFlush(display_);
 }
 
 void X11DirectWindow::present(std::shared_ptr<const Image> pixels) {
     pixels_ = std::move(pixels);
     if (!visible_) return;
     draw(0, 0, width_, height_);
-    XFlush(display_);
+    flushIfShown();
 }
 
 void X11DirectWindow::exposed(int x, int y, int width, int height) {
     if (!visible_) return;
     draw(x, y, width, height);
-    XFlush(display_);
+    flushIfShown();
 }
 
 void X11DirectWindow::draw(int x, int y, int width, int height) {

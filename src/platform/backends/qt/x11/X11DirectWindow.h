@@ -23,15 +23,22 @@ public:
     // so that an image can be put without converting it.
     static bool supported(_XDisplay* display);
 
-    // Creates the window, unmapped, inside parent (0: a top-level window on the root), and waits
-    // until the server has it (another connection may use it next).
-    X11DirectWindow(_XDisplay* display, unsigned long parent, const Rect& geometry);
+    // Creates the window, unmapped, inside parent (nullptr: a top-level window on the root), and
+    // waits until the server has it (another connection may use it next). Changes to a window that
+    // is not on the screen (unmapped, or inside one that is) are sent with the next one that is.
+    X11DirectWindow(_XDisplay* display, const X11DirectWindow* parent, const Rect& geometry);
     ~X11DirectWindow();
     X11DirectWindow(const X11DirectWindow&) = delete;
     X11DirectWindow& operator=(const X11DirectWindow&) = delete;
 
     unsigned long id() const { return window_; }
     bool visible() const { return visible_; }
+
+    // Kept for another use instead of being destroyed: unmapped with the windows inside it, its
+    // shape and picture let go. reuse then makes it what a window just created would be, on top of
+    // its siblings, at geometry, without a round trip.
+    void recycle();
+    void reuse(const Rect& geometry);
 
     void setGeometry(const Rect& geometry);
     // WM_NAME and _NET_WM_NAME, as Qt names its windows.
@@ -48,13 +55,18 @@ public:
 
 private:
     void draw(int x, int y, int width, int height);
+    // Mapped, and so is every window it is inside.
+    bool shown() const { return visible_ && (!parent_ || parent_->shown()); }
+    void flushIfShown();
 
     _XDisplay* display_;
+    const X11DirectWindow* parent_;
     unsigned long window_ = 0;
     _XGC* gc_ = nullptr;
     bool topLevel_ = true;
     int width_ = 0, height_ = 0;
     bool visible_ = false;
+    bool shaped_ = false;
     std::shared_ptr<const Image> pixels_;
 };
 
