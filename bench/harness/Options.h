@@ -15,10 +15,10 @@ struct Options {
     std::string kitResult;
     std::string logDir;  // where the programs' output goes; a temporary folder when empty
     int width = 1920, height = 1080;
-    int dpi = 0;                // Xft.dpi on each server (as a scaled desktop sets it); 0: none, Qt's 96
-    int startUpRuns = 30;       // per program, after one warm-up run each
-    int setUpAttempts = 5;      // the Wayland row's set-up
-    int x11SetUpAttempts = 11;  // the set-up on the X server; --attempts sets both
+    int dpi = 0;                 // Xft.dpi on each server (as a scaled desktop sets it); 0: none, Qt's 96
+    int startUpRuns = 30;        // per program, after one warm-up run each
+    int setUpAttempts = 5;       // the Wayland row's set-up
+    int x11SetUpAttempts = 11;   // the set-up on the X server; --attempts sets both
     double cpuSeconds = 20;      // the tick and idle windows
     std::set<std::string> only;  // measures to run; empty: all ("wayland" only when named)
     // The Wayland session's row, run inside a session that bench/wayland_setup.sh starts: the
