@@ -10,7 +10,7 @@ packages=(
   desktop-file-utils appstream groff-base dpkg-dev lintian
   clang libclang-rt-14-dev
   nlohmann-json3-dev
-  libxdamage-dev
+  libxdamage-dev libx11-xcb-dev
   # composited desktops and a Wayland session, for the end-to-end tests
   xfwm4 picom xcompmgr dbus-x11 dbus-user-session
   sway swaybg xwayland grim pipewire wireplumber
