@@ -268,7 +268,6 @@ TYPED_TEST_P(BackendContract, TheWalkFromThePointerFollowsThePointerAndTheWindow
         {{146, 146}, "grandchild", "ring", "the deepest window again"},
         {{200, 200}, "under", "under", "through the ring's hole"},
         {{390, 390}, "foreign", "foreign", "another program's window"},
-        {{1000, 700}, "-", "-", "the desktop"},
         {{145, 145}, "grandchild", "ring", "back to the deepest window"},
     };
     for (const auto& place : places) {

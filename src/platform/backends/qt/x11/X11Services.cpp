@@ -102,11 +102,11 @@ PixelPoint X11Services::pointer() {
     std::size_t askedCount = 0;
     for (const XWindow w : descentPath_) {
         if (askedCount == asked.size()) break;
-        asked[askedCount++] = {w,
-                               xcb_translate_coordinates(c, root_, static_cast<xcb_window_t>(w),
-                                                         static_cast<std::int16_t>(descentAt_.x),
-                                                         static_cast<std::int16_t>(descentAt_.y)),
-                               xcb_query_tree(c, static_cast<xcb_window_t>(w))};
+        asked[askedCount++] = {
+            w,
+            xcb_translate_coordinates(c, root_, static_cast<xcb_window_t>(w), static_cast<std::int16_t>(descentAt_.x),
+                                      static_cast<std::int16_t>(descentAt_.y)),
+            xcb_query_tree(c, static_cast<xcb_window_t>(w))};
     }
     xcb_generic_error_t* error = nullptr;
     xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, pointerAsked, &error);
@@ -150,8 +150,7 @@ PixelPoint X11Services::pointer() {
 }
 
 const X11Services::WalkAnswer* X11Services::walkAnswer(XWindow window) const {
-    if (!pointerChildUsable_ || std::chrono::steady_clock::now() - walkAnswersTime_ >= kWalkAnswersLife)
-        return nullptr;
+    if (!pointerChildUsable_ || std::chrono::steady_clock::now() - walkAnswersTime_ >= kWalkAnswersLife) return nullptr;
     for (const WalkAnswer& a : walkAnswers_)
         if (a.window == window) return &a;
     return nullptr;
