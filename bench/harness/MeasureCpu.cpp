@@ -45,7 +45,10 @@ std::string seconds(double s) {
 }  // namespace
 
 void measureTick(const Options& o, Report& report) {
-    constexpr int kPacedWalks = 50;
+    // The floor's walks and the game's window of time alternate in rounds, so that both sides
+    // meet the machine in the same states; the game ticks all along.
+    constexpr int kRounds = 4;
+    constexpr int kPacedWalksPerRound = 50;
     std::optional<double> perTickUs, floorUs, warmUs;
     std::string why;
     Stage stage;
@@ -59,28 +62,47 @@ void measureTick(const Options& o, Report& report) {
             // The floor is a walk as a tick makes it, once after 100 ms of sleep; back-to-back
             // walks with warm caches are shown beside it.
             const DescentFloor warm = measureDescent(stage.input.display(), 2000);
-            const DescentFloor walk = measureDescent(stage.input.display(), kPacedWalks, 100);
-            floorUs = walk.cpuUs;
             warmUs = warm.cpuUs;
-            char buf[240];
+            DescentFloor walk;
+            double walkCpuUs = 0, walkWallUs = 0;
+            CpuWindow game;
+            std::fprintf(stderr, "tick: watching the game for %s in %d rounds\n", seconds(o.cpuSeconds).c_str(),
+                         kRounds);
+            bool watched = true;
+            int rounds = 0;
+            while (rounds < kRounds && watched) {
+                walk = measureDescent(stage.input.display(), kPacedWalksPerRound, 100);
+                walkCpuUs += walk.cpuUs;
+                walkWallUs += walk.wallUs;
+                ++rounds;
+                const auto w = observe(stage, o.cpuSeconds / kRounds, why);
+                watched = w.has_value();
+                if (!w) break;
+                game.seconds += w->seconds;
+                game.cpuNs += w->cpuNs;
+                game.tickCpuNs += w->tickCpuNs;
+                game.wakeups += w->wakeups;
+            }
+            floorUs = walkCpuUs / rounds;
+            char buf[260];
             std::snprintf(
                 buf, sizeof buf,
-                "tick floor: one pointer walk = %d X requests; paced at 100 ms %.1f us CPU, %.1f us wall; back "
-                "to back %.1f us CPU, %.1f us wall; it ended at 0x%lx, the game screen is 0x%x",
-                walk.requests, walk.cpuUs, walk.wallUs, warm.cpuUs, warm.wallUs, walk.found, driver.gameScreen());
+                "tick floor: one pointer walk = %d X requests; paced at 100 ms (%d x %d walks) %.1f us CPU, %.1f us "
+                "wall; back to back %.1f us CPU, %.1f us wall; it ended at 0x%lx, the game screen is 0x%x",
+                walk.requests, rounds, kPacedWalksPerRound, *floorUs, walkWallUs / rounds, warm.cpuUs, warm.wallUs,
+                walk.found, driver.gameScreen());
             report.note(buf);
-            std::fprintf(stderr, "tick: watching the game for %s\n", seconds(o.cpuSeconds).c_str());
-            if (auto w = observe(stage, o.cpuSeconds, why)) {
+            if (watched) {
                 const auto screen = stage.watch.windows().find(driver.gameScreen());
                 if (screen == stage.watch.windows().end() || !screen->second.mapped) {
                     why = "the attempt ended during the measurement";
                 } else {
-                    const double ticks = w->seconds * 1e3 / 100;
-                    perTickUs = w->cpuNs / 1e3 / ticks;
+                    const double ticks = game.seconds * 1e3 / 100;
+                    perTickUs = game.cpuNs / 1e3 / ticks;
                     std::snprintf(
                         buf, sizeof buf,
                         "tick: %.0f ticks in %.1f s, %.2f ms CPU (utime+stime %.0f ms), %.2f wake-ups per tick", ticks,
-                        w->seconds, w->cpuNs / 1e6, w->tickCpuNs / 1e6, w->wakeups / ticks);
+                        game.seconds, game.cpuNs / 1e6, game.tickCpuNs / 1e6, game.wakeups / ticks);
                     report.note(buf);
                 }
             }

@@ -225,6 +225,75 @@ TYPED_TEST_P(BackendContract, ParentWalkEndsAtTheTopLevelWindow) {
     EXPECT_EQ(b.parentOf(vanished), 0);
 }
 
+// What a running attempt's tick asks: the pointer, the deepest window under it, up its parents.
+struct PointerWalk {
+    HWND deepest = 0, top = 0;
+    bool operator==(const PointerWalk&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const PointerWalk& w) {
+    return out << "{deepest " << w.deepest << ", top " << w.top << "}";
+}
+
+inline PointerWalk walkFromPointer(Backend& b) {
+    PointerWalk w;
+    w.deepest = b.windowFromPoint(b.cursorPos());
+    w.top = w.deepest;
+    for (int pass = 0; pass <= 9; ++pass) {
+        const HWND parent = b.parentOf(w.top);
+        if (parent == 0) break;
+        w.top = parent;
+    }
+    return w;
+}
+
+// Tick after tick from the same place, and at once after the pointer or the windows under it
+// changed, the walk finds what a single one finds.
+TYPED_TEST_P(BackendContract, TheWalkFromThePointerFollowsThePointerAndTheWindows) {
+    auto n = makeScene(*this);
+    Backend& b = this->backend();
+    const auto ticks = [&](const char* what, const char* deepest, const char* top) {
+        const PointerWalk expected{n.at(deepest), n.at(top)};
+        for (int tick = 0; tick < 3; ++tick) {
+            EXPECT_EQ(walkFromPointer(b), expected) << what << ", tick " << tick;
+            b.processPendingEvents();
+        }
+    };
+    const struct {
+        PixelPoint p;
+        const char *deepest, *top, *why;
+    } places[] = {
+        {{145, 145}, "grandchild", "ring", "the deepest window"},
+        {{155, 155}, "high", "ring", "its parent, just beside it"},
+        {{146, 146}, "grandchild", "ring", "the deepest window again"},
+        {{200, 200}, "under", "under", "through the ring's hole"},
+        {{390, 390}, "foreign", "foreign", "another program's window"},
+        {{145, 145}, "grandchild", "ring", "back to the deepest window"},
+    };
+    for (const auto& place : places) {
+        this->system().movePointer(place.p);
+        ASSERT_TRUE(this->settle([&] { return b.cursorPos() == place.p; })) << place.why;
+        ticks(place.why, place.deepest, place.top);
+    }
+    // The pointer stays on the grandchild while the windows change under it.
+    const PixelPoint still{145, 145};
+    b.setWindowVisible(n["high"], false);
+    ASSERT_TRUE(this->settle([&] { return this->shows(still, kRed); }));
+    ticks("its parent hidden", "low", "ring");
+    b.setWindowVisible(n["high"], true);
+    ASSERT_TRUE(this->settle([&] { return this->shows(still, kSand); }));
+    ticks("its parent shown again", "grandchild", "ring");
+    n["over"] = this->foreignWindow({130, 130, 170, 170}, kOlive);
+    ASSERT_TRUE(this->settle([&] { return this->shows(still, kOlive); }));
+    ticks("another program's window shown over it", "over", "over");
+    this->destroyForeign(n["over"]);
+    ASSERT_TRUE(this->settle([&] { return this->shows(still, kSand); }));
+    ticks("that window gone", "grandchild", "ring");
+    b.destroyWindow(n["ring"]);
+    ASSERT_TRUE(this->settle([&] { return !this->shows(still, kSand); }));
+    ticks("the whole window gone", "-", "-");
+}
+
 TYPED_TEST_P(BackendContract, ShowingOrActivatingRaisesButTheTopmostWindowStaysAbove) {
     Backend& b = this->backend();
     const HWND a = this->makeWindow({600, 100, 700, 200}, kRed);
@@ -490,6 +559,7 @@ TYPED_TEST_P(BackendContract, PrintScreenPutsTheScreenAsShownOnTheClipboard) {
 
 REGISTER_TYPED_TEST_SUITE_P(BackendContract, WindowFromPointFindsTheDeepestVisibleWindow,
                             HidingDestroyingAndUnshapingChangeWhatIsUnderThePoint, ParentWalkEndsAtTheTopLevelWindow,
+                            TheWalkFromThePointerFollowsThePointerAndTheWindows,
                             ShowingOrActivatingRaisesButTheTopmostWindowStaysAbove,
                             ForegroundMovesBetweenOurWindowsAndForeignOnes,
                             ClicksReachTheWindowUnderThePointerInItsClientCoordinates,

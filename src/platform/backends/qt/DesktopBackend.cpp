@@ -45,6 +45,10 @@ std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv) {
     for (const char* name : {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                              "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI"})
         qunsetenv(name);
+    // Qt's own UNIX event dispatcher instead of GLib's: nothing of the game runs on a GLib main
+    // loop (the portal and KWin calls go through Qt DBus), and each wake-up of a running attempt's
+    // tick costs less without GLib's sources around Qt's.
+    qputenv("QT_NO_GLIB", "1");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     auto app = std::make_unique<QApplication>(argc, argv);
     prefetch->connectSessionBus();

@@ -1,11 +1,13 @@
 #include "platform/backends/qt/x11/X11Services.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -87,24 +89,77 @@ void X11Services::flush() { XFlush(display_); }
 unsigned long X11Services::atom(const char* name) { return XInternAtom(display_, name, False); }
 
 PixelPoint X11Services::pointer() {
-    Window rootReturn = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask)) {
+    // The pointer and, for each window of the last descent, the questions the walk after it
+    // asks there, all sent at once: the server answers them in one go, one wake-up for all.
+    xcb_connection_t* c = XGetXCBConnection(display_);
+    const xcb_query_pointer_cookie_t pointerAsked = xcb_query_pointer(c, root_);
+    struct Asked {
+        XWindow window;
+        xcb_translate_coordinates_cookie_t childAt;
+        xcb_query_tree_cookie_t tree;
+    };
+    std::array<Asked, kDescentKept> asked{};
+    std::size_t askedCount = 0;
+    for (const XWindow w : descentPath_) {
+        if (askedCount == asked.size()) break;
+        asked[askedCount++] = {
+            w,
+            xcb_translate_coordinates(c, root_, static_cast<xcb_window_t>(w), static_cast<std::int16_t>(descentAt_.x),
+                                      static_cast<std::int16_t>(descentAt_.y)),
+            xcb_query_tree(c, static_cast<xcb_window_t>(w))};
+    }
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, pointerAsked, &error);
+    std::free(error);
+    // A window that went away in the meantime answers with an error: as Xlib's calls return
+    // false then, the walk stops there.
+    walkAnswers_.clear();
+    for (std::size_t i = 0; i < askedCount; ++i) {
+        const Asked& a = asked[i];
+        WalkAnswer answer{a.window};
+        error = nullptr;
+        if (xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(c, a.childAt, &error)) {
+            answer.translated = t->same_screen != 0;
+            answer.childAt = t->child;
+            std::free(t);
+        }
+        std::free(error);
+        error = nullptr;
+        if (xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, a.tree, &error)) {
+            answer.treeRead = true;
+            answer.parent = t->parent;
+            std::free(t);
+        }
+        std::free(error);
+        walkAnswers_.push_back(answer);
+    }
+    walkAnswersAt_ = descentAt_;
+    walkAnswersTime_ = std::chrono::steady_clock::now();
+    if (!reply || !reply->same_screen) {
+        std::free(reply);
         forgetPointerChild();
         return {};
     }
-    // The child holds for the windows as they are now: only if Qt's requests were all carried out
-    // before this one.
-    pointerAt_ = {rx, ry};
-    pointerChild_ = child;
+    // The child and the answers hold for the windows as they are now: only if Qt's requests were
+    // all carried out before these.
+    pointerAt_ = {reply->root_x, reply->root_y};
+    pointerChild_ = reply->child;
     pointerChildUsable_ = peerQuiet();
-    return {rx, ry};
+    std::free(reply);
+    return pointerAt_;
+}
+
+const X11Services::WalkAnswer* X11Services::walkAnswer(XWindow window) const {
+    if (!pointerChildUsable_ || std::chrono::steady_clock::now() - walkAnswersTime_ >= kWalkAnswersLife) return nullptr;
+    for (const WalkAnswer& a : walkAnswers_)
+        if (a.window == window) return &a;
+    return nullptr;
 }
 
 XWindow X11Services::deepestWindowAt(int x, int y, bool fromPointer) {
     Window current = root_;
-    if (fromPointer && pointerChildUsable_ && pointerAt_ == PixelPoint{x, y}) {
+    const bool atPointer = fromPointer && pointerChildUsable_ && pointerAt_ == PixelPoint{x, y};
+    if (atPointer) {
         // The pointer is always on the screen; the server found its root child by the same rules.
         if (!pointerChild_) return 0;
         current = pointerChild_;
@@ -112,25 +167,44 @@ XWindow X11Services::deepestWindowAt(int x, int y, bool fromPointer) {
         const PixelPoint size = screenSize();
         if (x < 0 || y < 0 || x >= size.x || y >= size.y) return 0;
     }
+    // The windows this descent goes through, for the next pointer() to ask about.
+    if (atPointer) {
+        descentPath_.clear();
+        descentPath_.push_back(current);
+        descentAt_ = {x, y};
+    }
     // Each step asks the server for the mapped child holding the point; the server checks the
     // child's bounding and input shapes, so a point in a hole goes to whatever lies beneath.
     for (;;) {
         Window child = 0;
-        int cx = 0, cy = 0;
-        if (!XTranslateCoordinates(display_, root_, current, x, y, &cx, &cy, &child)) break;
+        const WalkAnswer* known = walkAnswersAt_ == PixelPoint{x, y} ? walkAnswer(current) : nullptr;
+        if (known) {
+            if (!known->translated) break;
+            child = known->childAt;
+        } else {
+            int cx = 0, cy = 0;
+            if (!XTranslateCoordinates(display_, root_, current, x, y, &cx, &cy, &child)) break;
+        }
         if (child == 0) break;
         current = child;
+        if (atPointer && descentPath_.size() < kDescentKept) descentPath_.push_back(current);
     }
     return current == root_ ? 0 : current;
 }
 
 XWindow X11Services::parentOf(XWindow window) {
     if (!window || window == root_) return 0;
-    Window rootReturn = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display_, window, &rootReturn, &parent, &children, &count)) return 0;
-    if (children) XFree(children);
+    Window parent = 0;
+    if (const WalkAnswer* known = walkAnswer(window)) {
+        if (!known->treeRead) return 0;
+        parent = known->parent;
+    } else {
+        Window rootReturn = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, window, &rootReturn, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+    }
     if (parent == 0 || parent == root_) return 0;
     if (windowManager_->hasWmState(window)) return 0;
     return parent;

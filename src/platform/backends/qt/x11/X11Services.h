@@ -5,6 +5,8 @@
 // leaks out of this header: the X headers' macros clash with Qt's.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +54,11 @@ public:
     _XDisplay* display() const { return display_; }
     // Windows changed through display() (the backend's own windows): the pointer's answer may be stale.
     void windowsChanged() { forgetPointerChild(); }
+    // Where the pointer is. In the same round trip it asks, for each window the last descent from
+    // the pointer went through, what the descent and the parent walk will ask of it next (the
+    // child at that point, the parent): while the pointer stays where it was, the walk that
+    // follows costs no round trip of its own. These answers are used for kWalkAnswersLife at
+    // most, and not at all once the windows may have changed.
     PixelPoint pointer();
     // The deepest mapped window that holds the screen point; shapes are honoured by the server.
     // 0 when the point is off the screen. With fromPointer, and the point being where pointer()
@@ -61,6 +68,11 @@ public:
     // The parent, or 0 at a top-level client: one whose parent is the root, or that carries
     // WM_STATE (a window manager's frame is not a parent of its client).
     XWindow parentOf(XWindow window);
+
+    // How long the answers asked for with the pointer stand for the windows as they are.
+    static constexpr std::chrono::milliseconds kWalkAnswersLife{2};
+    // How many windows of a descent the next pointer() asks about (a game window is one to three deep).
+    static constexpr std::size_t kDescentKept = 8;
     // The child of the root that holds the window (a client's frame under a window manager).
     XWindow rootChildOf(XWindow window);
     void setPointerVisible(bool visible);
@@ -95,6 +107,15 @@ private:
     // Whether Qt has sent nothing since its connection was last settled; costs no round trip.
     bool peerQuiet();
     void forgetPointerChild() { pointerChildUsable_ = false; }
+    // What pointer() asked about one window of the last descent, if its answers still stand.
+    struct WalkAnswer {
+        XWindow window = 0;
+        bool translated = false;  // the point's translation into it succeeded
+        XWindow childAt = 0;      // its mapped child holding the point
+        bool treeRead = false;    // its tree was read
+        XWindow parent = 0;
+    };
+    const WalkAnswer* walkAnswer(XWindow window) const;
 
     _XDisplay* display_ = nullptr;
     xcb_connection_t* peer_ = nullptr;
@@ -108,6 +129,15 @@ private:
     PixelPoint pointerAt_{};
     XWindow pointerChild_ = 0;
     bool pointerChildUsable_ = false;
+    // The windows the last descent from the pointer went through, the root's child first, and the
+    // point it descended at: what the next pointer() asks about.
+    std::vector<XWindow> descentPath_;
+    PixelPoint descentAt_{};
+    // The answers the last pointer() got for descentPath_, at walkAnswersAt_ (the point) and
+    // walkAnswersTime_; they stand while pointerChildUsable_ does.
+    std::vector<WalkAnswer> walkAnswers_;
+    PixelPoint walkAnswersAt_{};
+    std::chrono::steady_clock::time_point walkAnswersTime_{};
     std::unique_ptr<X11ScreenCapture> capture_;
     std::unique_ptr<X11Compositor> compositor_;
     std::unique_ptr<X11WindowManager> windowManager_;
