@@ -2,6 +2,11 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
 #include <QDBusConnection>
 
 namespace tobarin {
@@ -15,8 +20,25 @@ QtStartUpPrefetch::~QtStartUpPrefetch() {
     if (sessionBus_.joinable()) sessionBus_.join();
 }
 
+namespace {
+
+// Whether a session bus can be reached without starting one: its address is given, or the
+// user's bus socket is where D-Bus looks when it is not. Otherwise D-Bus would fork
+// `dbus-launch` to start a bus, which must not happen on a second thread while the first one
+// is busy (a child forked in the middle of another thread's work may deadlock before it execs).
+bool sessionBusAtHand() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    struct stat bus {};
+    return stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
+}
+
+}  // namespace
+
 void QtStartUpPrefetch::connectSessionBus() {
-    if (sessionBus_.joinable()) return;
+    if (sessionBus_.joinable() || !sessionBusAtHand()) return;
     // Qt keeps the process's connection to the bus in its D-Bus thread; asking for it here makes
     // it, and the accessibility bridge later gets the same one.
     sessionBus_ = std::thread([] { (void)QDBusConnection::sessionBus().isConnected(); });
