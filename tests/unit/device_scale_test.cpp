@@ -10,19 +10,12 @@
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/toolkit/Toolkit.h"
 #include "platform/toolkit/WinApi.h"
+#include "PlainFormDesign.h"
 
 namespace tobarin {
 namespace {
 
-FormDesign plain(const std::string& name) {
-    FormDesign d;
-    d.name = name;
-    d.caption = name;
-    d.borderStyle = vbBSNone;
-    d.showInTaskbar = false;
-    d.backColor = RGB(255, 255, 255);
-    return d;
-}
+using test_support::plain;
 
 class PadClass : public Form {
 public:

@@ -10,21 +10,14 @@
 #include "platform/backends/sim/SimBackend.h"
 #include "platform/toolkit/Toolkit.h"
 #include "platform/toolkit/WinApi.h"
+#include "PlainFormDesign.h"
 
 namespace tobarin {
 namespace {
 
 std::vector<std::string> journal;
 
-FormDesign plain(const std::string& name) {
-    FormDesign d;
-    d.name = name;
-    d.caption = name;
-    d.borderStyle = vbBSNone;
-    d.showInTaskbar = false;
-    d.backColor = RGB(255, 255, 255);
-    return d;
-}
+using test_support::plain;
 
 class AlphaClass : public Form {
 public:
