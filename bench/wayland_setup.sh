@@ -59,33 +59,7 @@ default_border none
 focus_follows_mouse no
 CONF
 
-cat >"$work/session.sh" <<'SESSION'
-#!/usr/bin/env bash
-set -u
-cd "$WORK"
-export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
-pipewire >pipewire.log 2>&1 &
-wireplumber >wireplumber.log 2>&1 &
-WAYLAND_DISPLAY= sway -c "$WORK/sway.conf" >sway.log 2>&1 &
-for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/sway-ipc.* >/dev/null 2>&1 && break; sleep 0.1; done
-socket=$(ls "$XDG_RUNTIME_DIR" | grep -E '^wayland-[0-9]+$' | head -1)
-ln -s "$socket" "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
-export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* | head -1)
-/usr/libexec/xdg-desktop-portal-wlr >portal-wlr.log 2>&1 &
-/usr/libexec/xdg-desktop-portal-gtk >portal-gtk.log 2>&1 &
-/usr/libexec/xdg-desktop-portal -r >portal.log 2>&1 &
-# XWayland starts on the first X client; sway's children learn its display.
-swaymsg exec 'env > env.txt' >/dev/null
-echo "WAYLAND_DISPLAY=$WAYLAND_DISPLAY SWAYSOCK=$SWAYSOCK DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" >session.env
-wait
-SESSION
-chmod +x "$work/session.sh"
-mkdir -m 0700 "$work/run"
-[ ${#as_user[@]} -eq 0 ] || chown "$user:" "$work/run"
-setsid "${as_user[@]}" env WORK="$work" HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CURRENT_DESKTOP=sway \
-  XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-tobarin \
-  dbus-run-session -- "$work/session.sh" >"$work/session.log" 2>&1 &
-session_pid=$!
+start_sway_session
 
 wait_for 150 test -s "$work/session.env" || note "sway did not start (see $logs/sway.log)"
 wait_for 150 grep -q '^DISPLAY=' "$work/env.txt" || note "sway gave no XWayland display"

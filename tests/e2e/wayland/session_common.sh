@@ -48,3 +48,41 @@ wait_for() {
   for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
 }
+
+# start_sway_session: starts a headless sway session on "$work/sway.conf" as the session's user:
+# its own runtime folder ("$work/run"), one bus for sway, pipewire and the portals, and writes
+# "$work/session.env" (the display, sway's socket, the bus) once it runs. Sets `session_pid`, the
+# session's process group. The session's programs log into "$work".
+# shellcheck disable=SC2034  # session_pid is the sourcing script's
+start_sway_session() {
+  cat >"$work/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+set -u
+cd "$WORK"
+export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+pipewire >pipewire.log 2>&1 &
+wireplumber >wireplumber.log 2>&1 &
+# sway names its socket after the first free number; the session's name, which the bus and
+# everything it starts already carry, points at it.
+WAYLAND_DISPLAY= sway -c "$WORK/sway.conf" >sway.log 2>&1 &
+for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/sway-ipc.* >/dev/null 2>&1 && break; sleep 0.1; done
+socket=$(ls "$XDG_RUNTIME_DIR" | grep -E '^wayland-[0-9]+$' | head -1)
+ln -s "$socket" "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* | head -1)
+/usr/libexec/xdg-desktop-portal-wlr >portal-wlr.log 2>&1 &
+/usr/libexec/xdg-desktop-portal-gtk >portal-gtk.log 2>&1 &
+/usr/libexec/xdg-desktop-portal -r >portal.log 2>&1 &
+# XWayland starts on the first X client; sway's children learn its display.
+swaymsg exec 'env > env.txt' >/dev/null
+echo "WAYLAND_DISPLAY=$WAYLAND_DISPLAY SWAYSOCK=$SWAYSOCK DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" >session.env
+wait
+SESSION
+  chmod +x "$work/session.sh"
+  # The bus and what it starts see the session's runtime folder, home and display from the start.
+  mkdir -m 0700 "$work/run"
+  [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$work/run"
+  setsid "${as_user[@]}" env WORK="$work" HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CURRENT_DESKTOP=sway \
+    XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-tobarin \
+    dbus-run-session -- "$work/session.sh" >"$work/session.log" 2>&1 &
+  session_pid=$!
+}

@@ -20,6 +20,7 @@ for libexec in xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk;
   [ -x /usr/libexec/$libexec ] || { echo "SKIP: no $libexec"; exit 77; }
 done
 
+# shellcheck disable=SC2034  # user is set and read by session_common.sh's functions
 work='' user='' as_user=()
 session_folder wayland
 
@@ -48,37 +49,7 @@ focus_follows_mouse no
 for_window [app_id="tobarin-e2e-colour"] floating enable, resize set 300 200, move position 600 100
 EOF
 
-# The whole session: its own runtime folder, one bus for sway, pipewire and the portals.
-cat >"$work/session.sh" <<'EOF'
-#!/usr/bin/env bash
-set -u
-cd "$WORK"
-export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
-pipewire >pipewire.log 2>&1 &
-wireplumber >wireplumber.log 2>&1 &
-# sway names its socket after the first free number; the session's name, which the bus and
-# everything it starts already carry, points at it.
-WAYLAND_DISPLAY= sway -c "$WORK/sway.conf" >sway.log 2>&1 &
-for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/sway-ipc.* >/dev/null 2>&1 && break; sleep 0.1; done
-socket=$(ls "$XDG_RUNTIME_DIR" | grep -E '^wayland-[0-9]+$' | head -1)
-ln -s "$socket" "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
-export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* | head -1)
-/usr/libexec/xdg-desktop-portal-wlr >portal-wlr.log 2>&1 &
-/usr/libexec/xdg-desktop-portal-gtk >portal-gtk.log 2>&1 &
-/usr/libexec/xdg-desktop-portal -r >portal.log 2>&1 &
-# XWayland starts on the first X client; sway's children learn its display.
-swaymsg exec 'env > env.txt' >/dev/null
-echo "WAYLAND_DISPLAY=$WAYLAND_DISPLAY SWAYSOCK=$SWAYSOCK DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" >session.env
-wait
-EOF
-chmod +x "$work/session.sh"
-# The bus and what it starts see the session's runtime folder, home and display from the start.
-mkdir -m 0700 "$work/run"
-[ ${#as_user[@]} -eq 0 ] || chown "$user:" "$work/run"
-setsid "${as_user[@]}" env WORK="$work" HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CURRENT_DESKTOP=sway \
-  XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-tobarin \
-  dbus-run-session -- "$work/session.sh" >"$work/session.log" 2>&1 &
-session_pid=$!
+start_sway_session
 
 say() { echo "wayland e2e: $*"; }
 fail() {
