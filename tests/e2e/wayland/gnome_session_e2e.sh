@@ -124,8 +124,6 @@ export XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-0 XDG_CURRENT_DESKTOP
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 run() { "${as_user[@]}" "$@"; }
 shot() { run "$shooter" gnome "$work/$1.png"; }
-pixel() { convert "$work/$1.png" -format '%[hex:p{'"$2,$3"'}]' info: | cut -c1-6; }
-window_mapped() { run xdotool search --onlyvisible --name "^$1\$"; }
 store() {  # store <method> <args...>: the portal's permission store
   run gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
     --object-path /org/freedesktop/impl/portal/PermissionStore \
@@ -140,10 +138,6 @@ forget_answer() {
 no_question() {
   fail "no question from GNOME (stored: '$(stored_answer)'; game screen: $(window_mapped Form2 || echo none);" \
     "$(tail -n 2 "$work/game.log"))"
-}
-# The colour's bounding box in a shot, as "x y width height".
-box_of() {
-  convert "$work/$1.png" -fill black +opaque "#$2" -trim -format '%X %Y %w %h' info: | tr -d '+'
 }
 keys() { run "$shooter" gnome-keys "$@"; }
 start_game() {
@@ -178,13 +172,6 @@ game_seen() {
     [ "$(pixel idle 8 744)" != "$desktop_here" ] && [ "$(pixel idle "$gx" "$gy")" != "$desktop_here" ]
 }
 shows_plain_background() { shot "$1" && [ "$(pixel "$1" "$cx" "$cy")" = F0F0F0 ]; }
-geometry_of() { run xdotool getwindowgeometry --shell "$(window_mapped "$1" | head -1)"; }
-# Pixels that differ between the same rectangle ("WxH+X+Y") of two shots.
-differing() {
-  convert "$work/$1.png" -crop "$3" +repage "$work/crop_a.png"
-  convert "$work/$2.png" -crop "$3" +repage "$work/crop_b.png"
-  compare -metric AE "$work/crop_a.png" "$work/crop_b.png" null: 2>&1 || true
-}
 
 wait_for 300 shot ready || fail "gnome-shell takes no screenshot ($(tail -n 3 "$work/shell.log"))"
 # gnome-shell starts in the Overview; a key leaves it.

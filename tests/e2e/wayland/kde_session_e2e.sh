@@ -115,12 +115,6 @@ export XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-0 XDG_CURRENT_DESKTOP
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 run() { "${as_user[@]}" "$@"; }
 shot() { run "$shooter" kwin "$work/$1.png"; }
-pixel() { convert "$work/$1.png" -format '%[hex:p{'"$2,$3"'}]' info: | cut -c1-6; }
-window_mapped() { run xdotool search --onlyvisible --name "^$1\$"; }
-# The colour's bounding box in a shot, as "x y width height".
-box_of() {
-  convert "$work/$1.png" -fill black +opaque "#$2" -trim -format '%X %Y %w %h' info: | tr -d '+'
-}
 game_screen_gone() { ! window_mapped Form2; }
 colour_seen() { shot idle && [ "$(box_of idle FF8000 | cut -d' ' -f3-)" = "300 200" ]; }
 shows_colour() { shot "$1" && [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }  # shot name, x, y, RRGGBB
@@ -137,13 +131,6 @@ game_seen() {
   local desktop_here
   shot idle && desktop_here=$(pixel idle 900 700) &&
     [ "$(pixel idle 8 744)" != "$desktop_here" ] && [ "$(pixel idle "$gx" "$gy")" != "$desktop_here" ]
-}
-geometry_of() { run xdotool getwindowgeometry --shell "$(window_mapped "$1" | head -1)"; }
-# Pixels that differ between the same rectangle ("WxH+X+Y") of two shots.
-differing() {
-  convert "$work/$1.png" -crop "$3" +repage "$work/crop_a.png"
-  convert "$work/$2.png" -crop "$3" +repage "$work/crop_b.png"
-  compare -metric AE "$work/crop_a.png" "$work/crop_b.png" null: 2>&1 || true
 }
 green() {  # the colour at a point of a shot is the watermelon's green
   local c r g b

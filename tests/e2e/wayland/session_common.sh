@@ -86,3 +86,20 @@ SESSION
     dbus-run-session -- "$work/session.sh" >"$work/session.log" 2>&1 &
   session_pid=$!
 }
+
+# Looking at the session from its scripts; "$work/NAME.png" is a screenshot the script took, and
+# `run` (the script's own) runs a command as the session's user.
+# The colour at a point of a screenshot, as RRGGBB.
+pixel() { convert "$work/$1.png" -format '%[hex:p{'"$2,$3"'}]' info: | cut -c1-6; }
+window_mapped() { run xdotool search --onlyvisible --name "^$1\$"; }
+geometry_of() { run xdotool getwindowgeometry --shell "$(window_mapped "$1" | head -1)"; }
+# The colour's bounding box in a shot, as "x y width height".
+box_of() {
+  convert "$work/$1.png" -fill black +opaque "#$2" -trim -format '%X %Y %w %h' info: | tr -d '+'
+}
+# Pixels that differ between the same rectangle ("WxH+X+Y") of two shots.
+differing() {
+  convert "$work/$1.png" -crop "$3" +repage "$work/crop_a.png"
+  convert "$work/$2.png" -crop "$3" +repage "$work/crop_b.png"
+  compare -metric AE "$work/crop_a.png" "$work/crop_b.png" null: 2>&1 || true
+}

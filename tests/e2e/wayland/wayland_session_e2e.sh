@@ -71,9 +71,6 @@ export SCREEN_W=1024 SCREEN_H=768
 set +a
 run() { "${as_user[@]}" env HOME="$work" "$@"; }
 shot() { run grim "$work/$1.png" && convert "$work/$1.png" -depth 8 "$work/$1.rgb"; }
-# The colour at a point of a screenshot, as RRGGBB.
-pixel() { convert "$work/$1.png" -format '%[hex:p{'"$2,$3"'}]' info: | cut -c1-6; }
-window_mapped() { run xdotool search --onlyvisible --name "^$1\$"; }
 # はい, the left button of the open question: the pointer answers it, as the compositor gives the
 # keyboard to no window that bypasses it.
 answer_yes() {

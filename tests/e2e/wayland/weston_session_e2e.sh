@@ -83,7 +83,6 @@ set +a
 DISPLAY=$(xwayland_display)
 export DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-0 XDG_CURRENT_DESKTOP=weston HOME="$work"
 run() { "${as_user[@]}" "$@"; }
-window_mapped() { run xdotool search --onlyvisible --name "^$1\$"; }
 # はい, the left button of the open question: weston gives the keyboard to no window that bypasses
 # it, so the pointer answers.
 answer_yes() {
