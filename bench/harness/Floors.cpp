@@ -215,15 +215,19 @@ DescentFloor measureDescent(Display* dpy, int reps, double paceMs) {
     int requests = 0;
     f.found = walk(dpy, root, requests);  // warm-up
     requests = 0;
-    double cpuNs = 0, wallMs = 0;
+    double cpuNs = 0, cycleNs = 0, wallMs = 0;
     for (int i = 0; i < reps; ++i) {
+        const double asleep = threadCpuNs();
         sleepMs(paceMs);
         const double cpu0 = threadCpuNs(), wall0 = nowMs();
         walk(dpy, root, requests);
-        cpuNs += threadCpuNs() - cpu0;
+        const double cpu1 = threadCpuNs();
+        cpuNs += cpu1 - cpu0;
+        cycleNs += cpu1 - asleep;
         wallMs += nowMs() - wall0;
     }
     f.cpuUs = cpuNs / 1e3 / reps;
+    f.cycleCpuUs = cycleNs / 1e3 / reps;
     f.wallUs = wallMs * 1e3 / reps;
     f.requests = requests / reps;
     return f;

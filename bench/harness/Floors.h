@@ -56,8 +56,9 @@ private:
 bool measureCaptureFloors(Display* dpy, int reps, CaptureFloors& out, std::string& why, WindowWatch* watch = nullptr);
 
 struct DescentFloor {
-    double cpuUs = 0;   // the harness's own CPU time per walk
-    double wallUs = 0;  // round trips included
+    double cpuUs = 0;       // the harness's own CPU time per walk
+    double cycleCpuUs = 0;  // paced: per sleep and walk, the wake-up from the sleep included
+    double wallUs = 0;      // round trips included
     int requests = 0;   // X requests one walk makes here
     Window found = 0;   // the top-level window it ended at
 };
@@ -65,8 +66,9 @@ struct DescentFloor {
 // XQueryPointer on the root, XTranslateCoordinates down to the deepest window under the pointer,
 // then the parent walk (XQueryTree, at most 10 passes) up to the top-level window: what one
 // tick of the game's pointer watch asks of the server. With paceMs the harness sleeps that long
-// before each walk, as a timer tick would, and counts the walks alone; without, they run back
-// to back with warm caches.
+// before each walk, as a timer tick would, and counts the walks alone and each sleep and walk
+// together (what any program pays for a walk every paceMs: the wake-up is part of it); without,
+// they run back to back with warm caches.
 DescentFloor measureDescent(Display* dpy, int reps, double paceMs = 0);
 
 }  // namespace tobarin::bench

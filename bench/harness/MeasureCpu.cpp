@@ -49,7 +49,7 @@ void measureTick(const Options& o, Report& report) {
     // meet the machine in the same states; the game ticks all along.
     constexpr int kRounds = 4;
     constexpr int kPacedWalksPerRound = 50;
-    std::optional<double> perTickUs, floorUs, warmUs;
+    std::optional<double> perTickUs, floorUs, walkUs, warmUs;
     std::string why;
     Stage stage;
     if (o.game.empty()) why = "no game executable given";
@@ -59,12 +59,14 @@ void measureTick(const Options& o, Report& report) {
         else if (stage.watch.pump(500), driver.startAttempt(why)) {
             driver.pointAtEmptySpot();
             stage.watch.pump(500);
-            // The floor is a walk as a tick makes it, once after 100 ms of sleep; back-to-back
-            // walks with warm caches are shown beside it.
+            // The floor is a walk as a tick makes it, once after 100 ms of sleep, with the wake-up
+            // from that sleep: the game's figure counts its timer's wake-ups too, and no program
+            // that walks every 100 ms can skip them. The walk alone and back-to-back walks with
+            // warm caches are shown beside it.
             const DescentFloor warm = measureDescent(stage.input.display(), 2000);
             warmUs = warm.cpuUs;
             DescentFloor walk;
-            double walkCpuUs = 0, walkWallUs = 0;
+            double walkCpuUs = 0, cycleCpuUs = 0, walkWallUs = 0;
             CpuWindow game;
             std::fprintf(stderr, "tick: watching the game for %s in %d rounds\n", seconds(o.cpuSeconds).c_str(),
                          kRounds);
@@ -73,6 +75,7 @@ void measureTick(const Options& o, Report& report) {
             while (rounds < kRounds && watched) {
                 walk = measureDescent(stage.input.display(), kPacedWalksPerRound, 100);
                 walkCpuUs += walk.cpuUs;
+                cycleCpuUs += walk.cycleCpuUs;
                 walkWallUs += walk.wallUs;
                 ++rounds;
                 const auto w = observe(stage, o.cpuSeconds / kRounds, why);
@@ -83,14 +86,16 @@ void measureTick(const Options& o, Report& report) {
                 game.tickCpuNs += w->tickCpuNs;
                 game.wakeups += w->wakeups;
             }
-            floorUs = walkCpuUs / rounds;
-            char buf[260];
+            floorUs = cycleCpuUs / rounds;
+            walkUs = walkCpuUs / rounds;
+            char buf[320];
             std::snprintf(
                 buf, sizeof buf,
-                "tick floor: one pointer walk = %d X requests; paced at 100 ms (%d x %d walks) %.1f us CPU, %.1f us "
-                "wall; back to back %.1f us CPU, %.1f us wall; it ended at 0x%lx, the game screen is 0x%x",
-                walk.requests, rounds, kPacedWalksPerRound, *floorUs, walkWallUs / rounds, warm.cpuUs, warm.wallUs,
-                walk.found, driver.gameScreen());
+                "tick floor: one pointer walk = %d X requests; paced at 100 ms (%d x %d walks) %.1f us CPU with "
+                "the wake-up, %.1f us CPU and %.1f us wall for the walk alone; back to back %.1f us CPU, %.1f us "
+                "wall; it ended at 0x%lx, the game screen is 0x%x",
+                walk.requests, rounds, kPacedWalksPerRound, *floorUs, *walkUs, walkWallUs / rounds, warm.cpuUs,
+                warm.wallUs, walk.found, driver.gameScreen());
             report.note(buf);
             if (watched) {
                 const auto screen = stage.watch.windows().find(driver.gameScreen());
@@ -110,7 +115,9 @@ void measureTick(const Options& o, Report& report) {
     }
     report.add({"tick: CPU per 100 ms tick, attempt running, pointer still (" + seconds(o.cpuSeconds) + ")", perTickUs,
                 floorUs, "us", Goal::RatioAtMost, 1.6});
-    report.add({"  floor: one pointer walk, once per 100 ms", floorUs, std::nullopt, "us", Goal::Reference, 0});
+    report.add({"  floor: one pointer walk after each 100 ms of sleep, the wake-up included", floorUs, std::nullopt,
+                "us", Goal::Reference, 0});
+    report.add({"  floor: the walk alone, once per 100 ms", walkUs, std::nullopt, "us", Goal::Reference, 0});
     report.add({"  floor: one pointer walk, back to back", warmUs, std::nullopt, "us", Goal::Reference, 0});
     if (!perTickUs) report.note("tick: n/a: " + why);
 }
