@@ -59,8 +59,8 @@ struct DescentFloor {
     double cpuUs = 0;       // the harness's own CPU time per walk
     double cycleCpuUs = 0;  // paced: per sleep and walk, the wake-up from the sleep included
     double wallUs = 0;      // round trips included
-    int requests = 0;   // X requests one walk makes here
-    Window found = 0;   // the top-level window it ended at
+    int requests = 0;       // X requests one walk makes here
+    Window found = 0;       // the top-level window it ended at
 };
 
 // XQueryPointer on the root, XTranslateCoordinates down to the deepest window under the pointer,
