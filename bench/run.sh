@@ -93,7 +93,7 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 mem=$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)
 xvfb="Xvfb $(dpkg-query -W -f='${Version}' xvfb 2>/dev/null || echo '?')"
 qt=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || echo "?")
-echo "== machine: $(nproc) cores, $cpu, $mem memory; $xvfb; Qt $qt; $(uname -sr)"
+echo "== machine: $(nproc --all) cores, $cpu, $mem memory; $xvfb; Qt $qt; $(uname -sr)"
 
 # The kit's rows: this tree's bench_kit sources built twice, against this tree's kit and against the
 # earlier commit's (exported into a folder of its own, kept between runs for the same commit), both
