@@ -175,6 +175,41 @@ TEST_F(ToolkitTest, ClsRedrawsTheBackgroundPicture) {
     EXPECT_EQ(Alpha->pixels().at(6, 6), 0xFFFFFFFFu);
 }
 
+// A clear is what the canvas was like when Cls ran, however it changes before its pixels are
+// first read: its size then (a larger picture stays cut to it, what a later growth adds is the
+// background), its background and its picture.
+TEST_F(ToolkitTest, ClsStandsForTheCanvasAsItWasWhateverChangesBeforeTheFirstLook) {
+    const auto big = std::make_shared<Image>(16, 16, 0xFF00FF00u);
+    const struct {
+        const char* name;
+        bool grow;          // to 20 x 20 px after the clear
+        bool drawnBetween;  // a line drawn at the 10 x 10 px size, before the growth
+    } cases[] = {
+        {"read at the size of the clear", false, false},
+        {"grown before the first look", true, false},
+        {"drawn on, then grown", true, true},
+    };
+    for (const auto& c : cases) {
+        Alpha->Move(0, 0, 150, 150);  // 10 x 10 px
+        Alpha->setBackColor(RGB(255, 255, 255));
+        Alpha->setPicture(big);
+        Alpha->Cls();
+        if (c.drawnBetween) Alpha->Line(0, 135, 135, 135, RGB(0, 0, 255));  // row 9
+        if (c.grow) Alpha->Move(0, 0, 300, 300);
+        const Image& img = Alpha->pixels();
+        const int size = c.grow ? 20 : 10;
+        ASSERT_EQ(img.width, size) << c.name;
+        ASSERT_EQ(img.height, size) << c.name;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                std::uint32_t want = x < 10 && y < 10 ? 0xFF00FF00u : 0xFFFFFFFFu;
+                if (c.drawnBetween && y == 9 && x < 10) want = 0xFF0000FFu;
+                ASSERT_EQ(img.at(x, y), want) << c.name << ": " << x << "," << y;
+            }
+        Unload(*Alpha);
+    }
+}
+
 TEST_F(ToolkitTest, ScreenWordsWithPaddingStayOpaqueThroughDrawingAndShrinking) {
     Alpha->Move(0, 0, 150, 150);  // 10 x 10 px, the picture's size: the surface shares it
     auto screen = std::make_shared<Image>(10, 10, 0x00336699u);

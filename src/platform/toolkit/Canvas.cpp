@@ -98,9 +98,11 @@ Rect Canvas::pixelGeometry() const {
 
 void Canvas::geometryChanged() {
     const Rect r = pixelGeometry();
-    const Image& now = surface_.image();
-    const int s = surface_.scale;
-    if ((r.right - r.left) * s != now.width || (r.bottom - r.top) * s != now.height) {
+    // The size the surface has, or has once a clear still due is carried out.
+    const int s = clear_ ? clear_->scale : surface_.scale;
+    const int width = clear_ ? clear_->width : surface_.image().width;
+    const int height = clear_ ? clear_->height : surface_.image().height;
+    if ((r.right - r.left) * s != width || (r.bottom - r.top) * s != height) {
         sizeStale_ = true;
         markDirty();
     }
@@ -108,6 +110,11 @@ void Canvas::geometryChanged() {
 }
 
 void Canvas::syncSurfaceSize() const {
+    if (clear_) {
+        const PendingClear clear = std::move(*clear_);
+        clear_.reset();
+        clearNow(clear);
+    }
     if (!sizeStale_) return;
     sizeStale_ = false;
     const Rect r = pixelGeometry();
@@ -154,46 +161,61 @@ void Canvas::setPicture(Picture picture) {
 }
 
 void Canvas::Cls() {
-    // Everything is drawn anew, so the old pixels are never copied, whatever the size.
+    // Everything is drawn anew, so the old pixels are never copied, whatever the size. The pixels
+    // are made when the surface is first looked at or drawn on, as they would have been now: a
+    // form cleared and then sized before it draws (the launcher, a balloon's host), or never shown
+    // at all (the popup menu's), fills no surface of the size it had at the clear.
     sizeStale_ = false;
     const Rect r = pixelGeometry();
     const int s = deviceScale();
-    const int w = (r.right - r.left) * s, h = (r.bottom - r.top) * s;
-    surface_.scale = s;
     // The picture at the screen's device pixels: itself on an unscaled screen; on a scaled one the
     // backend's own copy at those pixels (the snapshot), else its pixels as blocks.
-    const Picture device = !picture_ || s == 1 ? picture_ : backend().devicePicture(picture_);
-    // (A screen whose device size is no whole multiple of the factor has a few device pixels more.)
-    const auto covers = [s](int device, int pixels) { return device >= pixels * s && device < (pixels + 1) * s; };
-    const bool deviceFits =
-        device && covers(device->width, picture_->width) && covers(device->height, picture_->height);
-    if (deviceFits && device->width == w && device->height == h) {
-        // The picture covers the whole surface: share it instead of copying it in.
-        surface_.share(device);
-    } else {
-        const Image& current = surface_.image();
-        if (surface_.exclusive() && current.width == w && current.height == h) {
-            Image& same = surface_.writable();
-            std::fill(same.pixels.begin(), same.pixels.end(), ToPixel(backColor_));
-        } else {
-            surface_.own(Image(w, h, ToPixel(backColor_)));
-        }
-        Image& img = surface_.writable();
-        if (deviceFits) {
-            const Image& p = *device;
-            const int pw = std::min(p.width, img.width), ph = std::min(p.height, img.height);
-            for (int y = 0; y < ph; ++y)
-                for (int x = 0; x < pw; ++x) img.at(x, y) = p.at(x, y) | 0xFF000000u;
-        } else if (picture_) {
-            const Image& p = *picture_;
-            const int pw = std::min(p.width, img.width / s), ph = std::min(p.height, img.height / s);
-            for (int y = 0; y < ph; ++y)
-                for (int x = 0; x < pw; ++x) fillBlock(img, s, x, y, p.at(x, y) | 0xFF000000u);
-        }
+    Picture device = !picture_ || s == 1 ? picture_ : backend().devicePicture(picture_);
+    clear_ = PendingClear{(r.right - r.left) * s, (r.bottom - r.top) * s, s, ToPixel(backColor_), picture_,
+                          std::move(device)};
+    // The old pixels go now, unless they are the surface's own at the same size, to be filled again.
+    const Image& current = surface_.image();
+    if (!surface_.exclusive() || current.width != clear_->width || current.height != clear_->height) {
+        static const auto nothing = std::make_shared<const Image>();
+        surface_.share(nothing);
     }
     currentX_ = 0;
     currentY_ = 0;
     markDirty();
+}
+
+void Canvas::clearNow(const PendingClear& clear) const {
+    const int w = clear.width, h = clear.height, s = clear.scale;
+    surface_.scale = s;
+    const Picture& picture = clear.picture;
+    const Picture& device = clear.device;
+    // (A screen whose device size is no whole multiple of the factor has a few device pixels more.)
+    const auto covers = [s](int device, int pixels) { return device >= pixels * s && device < (pixels + 1) * s; };
+    const bool deviceFits = device && covers(device->width, picture->width) && covers(device->height, picture->height);
+    if (deviceFits && device->width == w && device->height == h) {
+        // The picture covers the whole surface: share it instead of copying it in.
+        surface_.share(device);
+        return;
+    }
+    const Image& current = surface_.image();
+    if (surface_.exclusive() && current.width == w && current.height == h) {
+        Image& same = surface_.writable();
+        std::fill(same.pixels.begin(), same.pixels.end(), clear.back);
+    } else {
+        surface_.own(Image(w, h, clear.back));
+    }
+    Image& img = surface_.writable();
+    if (deviceFits) {
+        const Image& p = *device;
+        const int pw = std::min(p.width, img.width), ph = std::min(p.height, img.height);
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) img.at(x, y) = p.at(x, y) | 0xFF000000u;
+    } else if (picture) {
+        const Image& p = *picture;
+        const int pw = std::min(p.width, img.width / s), ph = std::min(p.height, img.height / s);
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) fillBlock(img, s, x, y, p.at(x, y) | 0xFF000000u);
+    }
 }
 
 float Canvas::TextWidth(const std::string& text) const {

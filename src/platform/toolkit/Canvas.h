@@ -142,6 +142,14 @@ private:
     // The surface follows the window's size lazily: a form sized twice and then cleared (as
     // the game screen is, to the whole screen) builds its full-size surface once.
     void syncSurfaceSize() const;
+    // What a Cls leaves, made when the surface is next looked at or drawn on: the size, the
+    // background and the picture as they were at the Cls.
+    struct PendingClear {
+        int width = 0, height = 0, scale = 1;
+        std::uint32_t back = 0;
+        Picture picture, device;
+    };
+    void clearNow(const PendingClear& clear) const;
 
     std::shared_ptr<WindowRegistry> windows_;
     HWND hwnd_ = 0;
@@ -154,6 +162,7 @@ private:
     Picture picture_;
     mutable Surface surface_;  // mutable: resized on first look after the geometry changed
     mutable bool sizeStale_ = false;
+    mutable std::optional<PendingClear> clear_;
     std::optional<Region> shape_;
     bool dirty_ = true;
 };
