@@ -11,7 +11,7 @@ QtGameInstance::QtGameInstance(std::unique_ptr<X11GameSelection> selection, std:
       onStartedAgain_(std::move(onStartedAgain)),
       notifier_(std::make_unique<QSocketNotifier>(selection_->fd(), QSocketNotifier::Read)) {
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { takeRequests(); });
-    // A start that came while the selection was being claimed already waits in Xlib's queue,
+    // A start that came while the selection was being claimed already waits in XCB's queue,
     // where the socket's notifier cannot see it.
     takeRequests();
 }

@@ -4,9 +4,10 @@
 // crashed leaves nothing behind that could block the next start.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
-struct _XDisplay;
+struct xcb_connection_t;
 
 namespace tobarin {
 
@@ -27,15 +28,16 @@ public:
 
     // The connection's socket, to wait on for requests.
     int fd() const;
-    // Takes every event that has arrived; the number of requests to greet again among them.
+    // Takes every event that has arrived (read from the socket or already queued); the number of
+    // requests to greet again among them.
     int takeRequests();
 
 private:
-    X11GameSelection(_XDisplay* display, unsigned long window, unsigned long request);
+    X11GameSelection(xcb_connection_t* connection, std::uint32_t window, std::uint32_t request);
 
-    _XDisplay* display_;
-    unsigned long window_;
-    unsigned long request_;
+    xcb_connection_t* connection_;
+    std::uint32_t window_;
+    std::uint32_t request_;
 };
 
 }  // namespace tobarin
