@@ -110,6 +110,8 @@ private:
     // Lets paints that Qt still holds reach the server, and waits until it has them.
     void flushToServer();
     void carryOutClipboardClear();
+    // Puts shotBuffer_ on the clipboard as Qt's image of the same words.
+    void putShotOnClipboard();
     void deleteRetiredWindows();
     void showTopLevel(QtWindow& window);
     // Raises the top-level window and gives it the keyboard.
@@ -122,8 +124,9 @@ private:
     bool windowManagerRunning();
     // The screen as the player sees it, from the X server or, on XWayland, from KWin or the
     // desktop portal; false with captureError_ set (said on standard error once per run) when
-    // there is none.
-    bool takeSnapshot(Image& out);
+    // there is none. whileFilled, where the picture is the X server's own words (no compositor),
+    // runs while the server fills them (X11ScreenCapture::capture).
+    bool takeSnapshot(Image& out, const std::function<void(const Image&)>& whileFilled = {});
     bool displayIsXWayland();
     // A compositor draws the windows: shaped ones then need alpha outside their shape.
     bool compositedDisplay();
