@@ -131,6 +131,50 @@ TEST_F(QtBackendTest, PresentedPixelsReachTheScreenByASleep) {
     EXPECT_TRUE(showsColour(250, 620, 0x00A0FF));
 }
 
+// The game screen (the backend's own full-screen window) gets its boxes ready while it is off the
+// screen: those visible come on the screen with it, with their pictures and shapes, those hidden
+// again stay away, and one shown later comes at once; after a hide and a new show all are back.
+TEST_F(QtBackendTest, BoxesMadeBeforeTheGameScreenIsShownComeWithIt) {
+    const auto create = [&](const Rect& geometry, std::uint32_t colour, WindowKind kind, HWND parent) {
+        WindowOptions options;
+        options.kind = kind;
+        options.parent = parent;
+        options.geometry = geometry;
+        const HWND h = backend().createWindow(options);
+        EXPECT_NE(h, 0);
+        backend().presentWindow(h, Image(geometry.right - geometry.left, geometry.bottom - geometry.top, colour));
+        created_.push_back(h);
+        return h;
+    };
+    const HWND screen = create({0, 0, kScreenWidth, kScreenHeight}, 0xFF204060, WindowKind::Frameless, 0);
+    const HWND shaped = create({100, 100, 160, 160}, 0xFFE0C020, WindowKind::Child, screen);
+    const Region shape = Region::fromRect(Rect{0, 0, 30, 60});
+    ASSERT_TRUE(backend().setWindowShape(shaped, &shape));
+    backend().setWindowVisible(shaped, true);
+    const HWND hiddenAgain = create({300, 100, 340, 140}, 0xFFC02020, WindowKind::Child, screen);
+    backend().setWindowVisible(hiddenAgain, true);
+    backend().setWindowVisible(hiddenAgain, false);
+    EXPECT_FALSE(x().isMapped(screen));
+
+    const auto showsBoxes = [&] {
+        return showsColour(110, 110, 0xE0C020) && showsColour(140, 110, 0x204060) &&
+               showsColour(310, 110, 0x204060) && showsColour(600, 400, 0x204060);
+    };
+    backend().setWindowVisible(screen, true);
+    ASSERT_TRUE(settle(showsBoxes));
+    EXPECT_TRUE(x().isMapped(shaped));
+    EXPECT_FALSE(x().isMapped(hiddenAgain));
+
+    const HWND later = create({500, 100, 540, 140}, 0xFF20C040, WindowKind::Child, screen);
+    backend().setWindowVisible(later, true);
+    EXPECT_TRUE(settle([&] { return showsColour(510, 110, 0x20C040); }));
+
+    backend().setWindowVisible(screen, false);
+    ASSERT_TRUE(settle([&] { return !x().isMapped(screen); }));
+    backend().setWindowVisible(screen, true);
+    EXPECT_TRUE(settle([&] { return showsBoxes() && showsColour(510, 110, 0x20C040); }));
+}
+
 // ---- Print Screen and the clipboard
 
 TEST_F(QtBackendTest, PrintScreenCapturesWhatTheServerShows) {

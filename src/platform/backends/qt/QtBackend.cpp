@@ -258,6 +258,7 @@ void QtBackend::setWindowVisible(HWND window, bool visible) {
     if (X11DirectWindow* d = findDirect(window)) {
         if (visible && direct_.at(window).parent) {
             d->setVisible(true);
+            mapBoxesWithParent(window);
             x11_->windowsChanged();
         } else if (visible) {
             showDirect(*d);
@@ -467,11 +468,25 @@ void QtBackend::showDirect(X11DirectWindow& window) {
     traceStep("game screen: map");
     window.setVisible(true);
     traceStep("game screen: mapped and put");
+    mapBoxesWithParent(static_cast<HWND>(window.id()));
+    traceStep("game screen: boxes mapped and put");
     x11_->windowsChanged();
     x11_->activate(static_cast<XWindow>(window.id()));
     traceStep("game screen: focus given");
     restoreAboveWindows();
     traceStep("game screen: topmost windows raised");
+}
+
+void QtBackend::mapBoxesWithParent(HWND parent) {
+    std::vector<std::pair<std::uint64_t, HWND>> boxes;
+    for (const auto& [handle, d] : direct_)
+        if (d.parent == parent) boxes.emplace_back(d.made, handle);
+    std::sort(boxes.begin(), boxes.end());
+    for (const auto& [made, box] : boxes) {
+        X11DirectWindow& d = *direct_.at(box).window;
+        d.mapWithParent();
+        if (d.visible()) mapBoxesWithParent(box);
+    }
 }
 
 void QtBackend::directButtonPressed(unsigned long window, int button, unsigned state, int x, int y) {

@@ -102,6 +102,9 @@ private:
     void dropSpareBoxes();
     std::unique_ptr<X11DirectWindow> takeSpare(HWND parent);
     void showDirect(X11DirectWindow& window);
+    // The visible boxes inside a window that has just come on the screen, and theirs, mapped after
+    // it (X11DirectWindow::mapWithParent), in the order they were made.
+    void mapBoxesWithParent(HWND parent);
     void directButtonPressed(unsigned long window, int button, unsigned state, int x, int y);
     void destroyedOutside(unsigned long window);
     // One of the game's own frameless windows, shown (window-manager stacking keeps them below).
