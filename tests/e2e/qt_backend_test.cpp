@@ -157,8 +157,8 @@ TEST_F(QtBackendTest, BoxesMadeBeforeTheGameScreenIsShownComeWithIt) {
     EXPECT_FALSE(x().isMapped(screen));
 
     const auto showsBoxes = [&] {
-        return showsColour(110, 110, 0xE0C020) && showsColour(140, 110, 0x204060) &&
-               showsColour(310, 110, 0x204060) && showsColour(600, 400, 0x204060);
+        return showsColour(110, 110, 0xE0C020) && showsColour(140, 110, 0x204060) && showsColour(310, 110, 0x204060) &&
+               showsColour(600, 400, 0x204060);
     };
     backend().setWindowVisible(screen, true);
     ASSERT_TRUE(settle(showsBoxes));

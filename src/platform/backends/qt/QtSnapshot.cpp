@@ -89,8 +89,7 @@ bool QtBackend::takeSnapshot(Image& out, const std::function<void(const Image&)>
         const bool direct = directGameScreen();
         if (!x11_->captureScreen(out, direct ? whileFilled : nullptr))
             failure = "the X server gave no picture of the screen";
-        else if (!direct)
-            out.writeAlpha();
+        else if (!direct) out.writeAlpha();
     }
     if (failure.empty()) return true;
     // The attempt plays over the game screen's plain background; the player's terminal hears why,

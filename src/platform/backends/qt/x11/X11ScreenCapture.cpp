@@ -88,8 +88,8 @@ bool X11ScreenCapture::capture(Image& out, int width, int height,
         if (asked && shm_->direct()) {
             // The server leaves the pad byte of a 24-bit pixel as it likes: the image says its
             // fourth byte is no alpha instead of a pass over the words.
-            out = Image::view(shm_->width(), shm_->height(), reinterpret_cast<std::uint32_t*>(shm_->image()->data),
-                              shm_);
+            out =
+                Image::view(shm_->width(), shm_->height(), reinterpret_cast<std::uint32_t*>(shm_->image()->data), shm_);
             out.opaque = true;
             if (whileFilled) whileFilled(out);
         }
