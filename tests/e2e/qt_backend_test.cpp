@@ -5,9 +5,14 @@
 // the loops.
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <QClipboard>
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -16,6 +21,7 @@
 
 #include "BackendOnXvfb.h"
 #include "platform/backends/qt/QtFonts.h"
+#include "platform/backends/qt/x11/X11Services.h"
 
 using namespace tobarin;
 using namespace tobarin::e2e;
@@ -125,6 +131,50 @@ TEST_F(QtBackendTest, PresentedPixelsReachTheScreenByASleep) {
     EXPECT_TRUE(showsColour(250, 620, 0x00A0FF));
 }
 
+// The game screen (the backend's own full-screen window) gets its boxes ready while it is off the
+// screen: those visible come on the screen with it, with their pictures and shapes, those hidden
+// again stay away, and one shown later comes at once; after a hide and a new show all are back.
+TEST_F(QtBackendTest, BoxesMadeBeforeTheGameScreenIsShownComeWithIt) {
+    const auto create = [&](const Rect& geometry, std::uint32_t colour, WindowKind kind, HWND parent) {
+        WindowOptions options;
+        options.kind = kind;
+        options.parent = parent;
+        options.geometry = geometry;
+        const HWND h = backend().createWindow(options);
+        EXPECT_NE(h, 0);
+        backend().presentWindow(h, Image(geometry.right - geometry.left, geometry.bottom - geometry.top, colour));
+        created_.push_back(h);
+        return h;
+    };
+    const HWND screen = create({0, 0, kScreenWidth, kScreenHeight}, 0xFF204060, WindowKind::Frameless, 0);
+    const HWND shaped = create({100, 100, 160, 160}, 0xFFE0C020, WindowKind::Child, screen);
+    const Region shape = Region::fromRect(Rect{0, 0, 30, 60});
+    ASSERT_TRUE(backend().setWindowShape(shaped, &shape));
+    backend().setWindowVisible(shaped, true);
+    const HWND hiddenAgain = create({300, 100, 340, 140}, 0xFFC02020, WindowKind::Child, screen);
+    backend().setWindowVisible(hiddenAgain, true);
+    backend().setWindowVisible(hiddenAgain, false);
+    EXPECT_FALSE(x().isMapped(screen));
+
+    const auto showsBoxes = [&] {
+        return showsColour(110, 110, 0xE0C020) && showsColour(140, 110, 0x204060) && showsColour(310, 110, 0x204060) &&
+               showsColour(600, 400, 0x204060);
+    };
+    backend().setWindowVisible(screen, true);
+    ASSERT_TRUE(settle(showsBoxes));
+    EXPECT_TRUE(x().isMapped(shaped));
+    EXPECT_FALSE(x().isMapped(hiddenAgain));
+
+    const HWND later = create({500, 100, 540, 140}, 0xFF20C040, WindowKind::Child, screen);
+    backend().setWindowVisible(later, true);
+    EXPECT_TRUE(settle([&] { return showsColour(510, 110, 0x20C040); }));
+
+    backend().setWindowVisible(screen, false);
+    ASSERT_TRUE(settle([&] { return !x().isMapped(screen); }));
+    backend().setWindowVisible(screen, true);
+    EXPECT_TRUE(settle([&] { return showsBoxes() && showsColour(510, 110, 0x20C040); }));
+}
+
 // ---- Print Screen and the clipboard
 
 TEST_F(QtBackendTest, PrintScreenCapturesWhatTheServerShows) {
@@ -213,6 +263,72 @@ TEST_F(QtBackendTest, ClipboardClearAndPrintScreenAsOtherProgramsSeeThem) {
     backend().processPendingEvents();
     EXPECT_EQ(x().selectionOwner("CLIPBOARD"), 0u);
     EXPECT_EQ(backend().clipboardBitmap(), nullptr);
+}
+
+// What another program gets from the clipboard is Qt's image of the picture: after a clear, Print
+// Screen puts it there while the server is still writing the pixels, so it must show the whole
+// screen once Print Screen returns, the next attempt's too (which writes the same memory again).
+TEST_F(QtBackendTest, PrintScreenAfterAClearLeavesTheWholeScreenOnQtsClipboard) {
+    const struct {
+        const char* name;
+        std::uint32_t colour;
+    } attempts[] = {{"first", 0x00D02040}, {"next", 0x0030A0E0}};
+    for (const auto& attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        foreignWindow(200, 150, 120, 90, attempt.colour);
+        ASSERT_TRUE(settle([&] { return showsColour(210, 160, attempt.colour); }));
+        backend().clearClipboard();
+        backend().pressPrintScreen();
+        const QImage image = QGuiApplication::clipboard()->image();
+        const Screenshot screen = x().screenshot();
+        ASSERT_EQ(image.width(), screen.width);
+        ASSERT_EQ(image.height(), screen.height);
+        std::size_t differing = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if ((line[x] & 0xFFFFFFu) != (screen.at(x, y) & 0xFFFFFFu)) ++differing;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(image.pixel(210, 160) & 0xFFFFFFu, attempt.colour);
+        backend().processPendingEvents();
+    }
+    backend().clearClipboard();
+}
+
+// Waiting on Qt's connection is skipped only while Qt has sent nothing since the server last
+// answered it, whether that answer was our wait's or one Qt waited for itself.
+TEST_F(QtBackendTest, WaitOnQtsConnectionAsksAgainOnceAnythingWasSentSince) {
+    const std::unique_ptr<X11Services> services = X11Services::open();
+    ASSERT_NE(services, nullptr);
+    xcb_connection_t* peer = xcb_connect(server().display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(peer), 0);
+    services->setPeer(peer);
+
+    services->syncPeer();
+    const std::uint64_t waited = services->peerRequestsSent();
+    EXPECT_NE(waited, 0u);
+    services->syncPeer();
+    EXPECT_EQ(services->peerRequestsSent(), waited) << "nothing was sent since the last wait";
+
+    xcb_no_operation(peer);
+    services->syncPeer();
+    EXPECT_EQ(services->peerRequestsSent(), waited + 2) << "a request sent since: the wait asks again";
+
+    // The connection's own round trip, answered: as good as a wait.
+    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+    const std::uint64_t answered = services->peerRequestsSent();
+    services->peerAnswered(answered);
+    services->syncPeer();
+    EXPECT_EQ(services->peerRequestsSent(), answered);
+
+    xcb_no_operation(peer);
+    xcb_flush(peer);
+    services->syncPeer();
+    EXPECT_EQ(services->peerRequestsSent(), answered + 2);
+
+    services->setPeer(nullptr);
+    xcb_disconnect(peer);
 }
 
 // ---- input

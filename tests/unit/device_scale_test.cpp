@@ -50,6 +50,22 @@ protected:
     ScaledSim sim;
 };
 
+// A form's surface is filled when first looked at, at the size the form has then: a form sized
+// anew before anything is drawn reads as its back colour all over its new size.
+TEST_P(DeviceScale, AFormNeverDrawnIsItsBackColourAtTheSizeItHasWhenFirstLookedAt) {
+    const int s = GetParam().scale;
+    Pad->Move(0, 0, 150, 90);  // 10 x 6 of the game's pixels
+    const Image& img = Pad->pixels();
+    ASSERT_EQ(img.width, 10 * s);
+    ASSERT_EQ(img.height, 6 * s);
+    std::size_t other = 0;
+    for (const std::uint32_t p : img.pixels) other += p != kWhite ? 1 : 0;
+    EXPECT_EQ(other, 0u);
+    Pad->PaintPicture(std::make_shared<Image>(2, 2, kRed), 0, 0);
+    EXPECT_EQ(Pad->pixels().at(0, 0), kRed);
+    EXPECT_EQ(Pad->pixels().at(2 * s, 0), kWhite);
+}
+
 TEST_P(DeviceScale, PicturesAndLinesFillWholeBlocksThroughAClipInTheGamesPixels) {
     const int s = GetParam().scale;
     Pad->Move(0, 0, 150, 150);  // 10 x 10 of the game's pixels

@@ -52,7 +52,10 @@ Canvas::Canvas(std::shared_ptr<WindowRegistry> windows, float left, float top, f
       backColor_(backColor),
       foreColor_(foreColor) {
     surface_.owner = this;
-    Cls();
+    // Filled with the back colour when first looked at (syncSurfaceSize): a form whose load gives
+    // it another size or a picture of its own never fills the size it was designed at.
+    sizeStale_ = true;
+    markDirty();
 }
 
 Canvas::~Canvas() {

@@ -258,6 +258,7 @@ void QtBackend::setWindowVisible(HWND window, bool visible) {
     if (X11DirectWindow* d = findDirect(window)) {
         if (visible && direct_.at(window).parent) {
             d->setVisible(true);
+            mapBoxesWithParent(window);
             x11_->windowsChanged();
         } else if (visible) {
             showDirect(*d);
@@ -270,8 +271,10 @@ void QtBackend::setWindowVisible(HWND window, bool visible) {
     QtWindow* w = find(window);
     if (!w) return;
     if (!visible) {
+        traceStep("window: hide");
         noteWindowLeaving(*w);
         w->hide();
+        traceStep("window: hidden");
         return;
     }
     if (w->kind() == WindowKind::Child) {
@@ -465,11 +468,25 @@ void QtBackend::showDirect(X11DirectWindow& window) {
     traceStep("game screen: map");
     window.setVisible(true);
     traceStep("game screen: mapped and put");
+    mapBoxesWithParent(static_cast<HWND>(window.id()));
+    traceStep("game screen: boxes mapped and put");
     x11_->windowsChanged();
     x11_->activate(static_cast<XWindow>(window.id()));
     traceStep("game screen: focus given");
     restoreAboveWindows();
     traceStep("game screen: topmost windows raised");
+}
+
+void QtBackend::mapBoxesWithParent(HWND parent) {
+    std::vector<std::pair<std::uint64_t, HWND>> boxes;
+    for (const auto& [handle, d] : direct_)
+        if (d.parent == parent) boxes.emplace_back(d.made, handle);
+    std::sort(boxes.begin(), boxes.end());
+    for (const auto& [made, box] : boxes) {
+        X11DirectWindow& d = *direct_.at(box).window;
+        d.mapWithParent();
+        if (d.visible()) mapBoxesWithParent(box);
+    }
 }
 
 void QtBackend::directButtonPressed(unsigned long window, int button, unsigned state, int x, int y) {
@@ -639,11 +656,34 @@ void QtBackend::pressPrintScreen() {
         shotBuffer_ = std::make_shared<Image>();
     }
     traceStep("print screen: capture");
-    if (!takeSnapshot(*shotBuffer_)) {
+    // While a clear is due the clipboard is ours to fill: Qt's claim of the selection (a round trip
+    // on its connection) goes out while the X server writes the picture into its memory. Nobody
+    // can read the clipboard before this call ends (requests for it are answered from the event
+    // loop), and by then the picture is complete, or the clipboard is cleared as the clear would.
+    const std::uint32_t* claimedEarly = nullptr;
+    const auto claimWhileFilled = [this, &claimedEarly](const Image& picture) {
+        if (!clipboardClearDue_) return;
+        putShotOnClipboard();
+        claimedEarly = picture.pixels.data();
+        traceStep("print screen: on the clipboard, while the server fills it");
+    };
+    if (!takeSnapshot(*shotBuffer_, claimWhileFilled)) {
+        if (claimedEarly) clipboardClearDue_ = true;
         carryOutClipboardClear();
         return;
     }
     traceStep("print screen: captured, to the clipboard");
+    if (!claimedEarly || claimedEarly != shotBuffer_->pixels.data()) putShotOnClipboard();
+    // The game works in its own pixels; on a scaled desktop it gets the picture at those, made
+    // only if it reads them (the game screen shows the capture itself, devicePicture).
+    const int scale = deviceScale();
+    printedDevice_ = shotBuffer_;
+    printed_ = scale == 1 ? Picture(shotBuffer_) : deferredGamePixels(shotBuffer_, scale);
+    printedAtChange_ = clipboardChanges_;
+    traceStep("print screen: on the clipboard");
+}
+
+void QtBackend::putShotOnClipboard() {
     const std::shared_ptr<Image>& shot = shotBuffer_;
     // The clipboard's image shares the captured pixels: no copy, no conversion, until another
     // program asks for them.
@@ -660,14 +700,14 @@ void QtBackend::pressPrintScreen() {
         [](void* p) { delete static_cast<ClipboardShot*>(p); }, keep);
     // Taking the selection for the picture also does what a clear still due would do.
     clipboardClearDue_ = false;
+    const std::uint64_t sentBefore = x11_->peerRequestsSent();
     QGuiApplication::clipboard()->setImage(image);
-    // The game works in its own pixels; on a scaled desktop it gets the picture at those, made
-    // only if it reads them (the game screen shows the capture itself, devicePicture).
-    const int scale = deviceScale();
-    printedDevice_ = shot;
-    printed_ = scale == 1 ? Picture(shot) : deferredGamePixels(shot, scale);
-    printedAtChange_ = clipboardChanges_;
-    traceStep("print screen: on the clipboard");
+    // Qt's claim is two requests, the new owner and the question who owns it now, whose answer
+    // Qt waits for: then the server has carried out all Qt sent, and the next wait for Qt's
+    // connection (the DoEvents that follows Print Screen) need not ask again.
+    const std::uint64_t sentAfter = x11_->peerRequestsSent();
+    if (sentBefore != 0 && sentAfter == sentBefore + 2 && QGuiApplication::clipboard()->ownsClipboard())
+        x11_->peerAnswered(sentAfter);
 }
 
 void QtBackend::clearClipboard() {
@@ -741,7 +781,9 @@ void QtBackend::processPendingEvents() {
     deleteRetiredWindows();
     // What Qt sent is carried out first, so that the events it caused are there to be taken.
     x11_->syncPeer();
+    traceStep("events: server caught up");
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    traceStep("events: Qt's loop done");
     flushToServer();
     deleteRetiredWindows();
     x11_->compositor().collectRepaints();

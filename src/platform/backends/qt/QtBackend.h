@@ -102,6 +102,9 @@ private:
     void dropSpareBoxes();
     std::unique_ptr<X11DirectWindow> takeSpare(HWND parent);
     void showDirect(X11DirectWindow& window);
+    // The visible boxes inside a window that has just come on the screen, and theirs, mapped after
+    // it (X11DirectWindow::mapWithParent), in the order they were made.
+    void mapBoxesWithParent(HWND parent);
     void directButtonPressed(unsigned long window, int button, unsigned state, int x, int y);
     void destroyedOutside(unsigned long window);
     // One of the game's own frameless windows, shown (window-manager stacking keeps them below).
@@ -110,6 +113,8 @@ private:
     // Lets paints that Qt still holds reach the server, and waits until it has them.
     void flushToServer();
     void carryOutClipboardClear();
+    // Puts shotBuffer_ on the clipboard as Qt's image of the same words.
+    void putShotOnClipboard();
     void deleteRetiredWindows();
     void showTopLevel(QtWindow& window);
     // Raises the top-level window and gives it the keyboard.
@@ -122,8 +127,9 @@ private:
     bool windowManagerRunning();
     // The screen as the player sees it, from the X server or, on XWayland, from KWin or the
     // desktop portal; false with captureError_ set (said on standard error once per run) when
-    // there is none.
-    bool takeSnapshot(Image& out);
+    // there is none. whileFilled, where the picture is the X server's own words (no compositor),
+    // runs while the server fills them (X11ScreenCapture::capture).
+    bool takeSnapshot(Image& out, const std::function<void(const Image&)>& whileFilled = {});
     bool displayIsXWayland();
     // A compositor draws the windows: shaped ones then need alpha outside their shape.
     bool compositedDisplay();

@@ -55,7 +55,7 @@ bool allBlack(const Image& image) {
 
 }  // namespace
 
-bool QtBackend::takeSnapshot(Image& out) {
+bool QtBackend::takeSnapshot(Image& out, const std::function<void(const Image&)>& whileFilled) {
     captureError_.clear();
     std::string failure;
     if (displayIsXWayland()) {
@@ -86,8 +86,10 @@ bool QtBackend::takeSnapshot(Image& out) {
         // The X server ignores the pad byte of the words it is given; Qt's painters on windows
         // drawn with alpha read it, so for them the picture gets alpha FF. A black screen read
         // from the X server is the screen as it is.
-        if (!x11_->captureScreen(out)) failure = "the X server gave no picture of the screen";
-        else if (!directGameScreen()) out.writeAlpha();
+        const bool direct = directGameScreen();
+        if (!x11_->captureScreen(out, direct ? whileFilled : nullptr))
+            failure = "the X server gave no picture of the screen";
+        else if (!direct) out.writeAlpha();
     }
     if (failure.empty()) return true;
     // The attempt plays over the game screen's plain background; the player's terminal hears why,

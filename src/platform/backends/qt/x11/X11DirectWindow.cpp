@@ -69,6 +69,7 @@ X11DirectWindow::~X11DirectWindow() {
 void X11DirectWindow::recycle() {
     XUnmapWindow(display_, window_);
     visible_ = false;
+    mapped_ = false;
     if (shaped_) setShape(nullptr);
     pixels_.reset();
     XFlush(display_);
@@ -105,16 +106,27 @@ void X11DirectWindow::setVisible(bool visible) {
     const bool wasShown = shown();
     visible_ = visible;
     if (visible) {
+        if (!topLevel_ && !parent_->shown()) return;  // mapped with its parent (mapWithParent)
         // A child keeps its place among its siblings, as a shown child window does.
         if (topLevel_) XMapRaised(display_, window_);
         else XMapWindow(display_, window_);
+        mapped_ = true;
         // Without a window manager in between the map is carried out at once, so the picture
         // lands in the same flush; the Expose that follows puts again what it names.
         draw(0, 0, width_, height_);
-    } else {
+    } else if (mapped_) {
         XUnmapWindow(display_, window_);
+        mapped_ = false;
     }
     if (wasShown || shown()) XFlush(display_);
+}
+
+void X11DirectWindow::mapWithParent() {
+    if (!visible_ || mapped_ || !parent_ || !parent_->shown()) return;
+    XMapWindow(display_, window_);
+    mapped_ = true;
+    draw(0, 0, width_, height_);
+    XFlush(display_);
 }
 
 void X11DirectWindow::raise() {
@@ -146,13 +158,13 @@ void X11DirectWindow::flushIfShown() {
 
 void X11DirectWindow::present(std::shared_ptr<const Image> pixels) {
     pixels_ = std::move(pixels);
-    if (!visible_) return;
+    if (!shown()) return;  // the server would drop it: drawn when it comes on the screen
     draw(0, 0, width_, height_);
     flushIfShown();
 }
 
 void X11DirectWindow::exposed(int x, int y, int width, int height) {
-    if (!visible_) return;
+    if (!shown()) return;
     draw(x, y, width, height);
     flushIfShown();
 }

@@ -43,8 +43,13 @@ public:
     void setGeometry(const Rect& geometry);
     // WM_NAME and _NET_WM_NAME, as Qt names its windows.
     void setCaption(const std::string& utf8);
-    // Mapped (a top-level window above its siblings), and drawn at once; or unmapped.
+    // Mapped (a top-level window above its siblings), and drawn at once; or unmapped. A window
+    // inside one that is not on the screen is mapped only by mapWithParent, once that one is.
     void setVisible(bool visible);
+    // A visible window whose parent has just come on the screen: mapped and drawn now. Its parent's
+    // picture goes out first, so the server puts the parent's whole rectangle in one piece instead
+    // of around the windows inside it, and these follow in the next write.
+    void mapWithParent();
     void raise();
     // nullptr removes the shape; an empty region shows nothing.
     void setShape(const Region* shape);
@@ -56,7 +61,7 @@ public:
 private:
     void draw(int x, int y, int width, int height);
     // Mapped, and so is every window it is inside.
-    bool shown() const { return visible_ && (!parent_ || parent_->shown()); }
+    bool shown() const { return visible_ && mapped_ && (!parent_ || parent_->shown()); }
     void flushIfShown();
 
     _XDisplay* display_;
@@ -66,6 +71,7 @@ private:
     bool topLevel_ = true;
     int width_ = 0, height_ = 0;
     bool visible_ = false;
+    bool mapped_ = false;  // visible_ and mapped on the server (a child: once its parent was shown)
     bool shaped_ = false;
     std::shared_ptr<const Image> pixels_;
 };

@@ -6,6 +6,8 @@
 
 #include "platform/backends/qt/x11/X11ShmImage.h"
 
+#include <functional>
+
 namespace tobarin {
 
 namespace {
@@ -74,25 +76,28 @@ bool X11ScreenCapture::prepareShared(int width, int height) {
     return shm_ != nullptr;
 }
 
-bool X11ScreenCapture::capture(Image& out, int width, int height) {
+bool X11ScreenCapture::capture(Image& out, int width, int height,
+                               const std::function<void(const Image&)>& whileFilled) {
     if (width <= 0 || height <= 0) return false;
     const Window root = DefaultRootWindow(display_);
     const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
     // A last picture held only by the caller is let go first, so that its segment can be reused.
     out = Image();
     if (prepareShared(width, height)) {
-        if (shm_->getRoot()) {
-            if (shm_->direct()) {
-                // The server leaves the pad byte of a 24-bit pixel as it likes: the image says its
-                // fourth byte is no alpha instead of a pass over the words.
-                out = Image::view(shm_->width(), shm_->height(), reinterpret_cast<std::uint32_t*>(shm_->image()->data),
-                                  shm_);
-                out.opaque = true;
-            } else {
-                convert(shm_->image(), out);
-            }
+        const unsigned asked = shm_->requestRoot();
+        if (asked && shm_->direct()) {
+            // The server leaves the pad byte of a 24-bit pixel as it likes: the image says its
+            // fourth byte is no alpha instead of a pass over the words.
+            out =
+                Image::view(shm_->width(), shm_->height(), reinterpret_cast<std::uint32_t*>(shm_->image()->data), shm_);
+            out.opaque = true;
+            if (whileFilled) whileFilled(out);
+        }
+        if (shm_->awaitRoot(asked)) {
+            if (!shm_->direct()) convert(shm_->image(), out);
             return true;
         }
+        out = Image();
         shm_.reset();
         shmRefused_ = true;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/base/Image.h"
 
+#include <functional>
 #include <memory>
 
 struct _XDisplay;
@@ -24,7 +25,12 @@ public:
     // server's layout allows, out views the memory the server wrote (the shared segment), which
     // stays for as long as out or a copy of its handle lives; a later capture fills it again only
     // when nobody holds it any more.
-    bool capture(Image& out, int width, int height);
+    // whileFilled, if given, is called with out once out views the segment and the server has
+    // been asked to fill it, before the wait for its answer: work that needs the picture's memory
+    // but not its pixels overlaps the server's. It may not wait on this display. Should the server
+    // refuse the segment after all, the picture comes through the socket in other memory (the
+    // caller tells by its address); when capture returns false, out is empty.
+    bool capture(Image& out, int width, int height, const std::function<void(const Image&)>& whileFilled = {});
     bool usesSharedMemory() const { return shm_ != nullptr; }
 
 private:

@@ -63,15 +63,28 @@ void X11Services::setPeer(xcb_connection_t* qtConnection) {
     peerSettledKnown_ = false;
 }
 
-bool X11Services::peerQuiet() {
-    if (!peer_ || !peerSettledKnown_) return false;
+std::uint64_t X11Services::peerRequestsSent() {
+    if (!peer_) return 0;
     // Taking the write side of Qt's socket tells the sequence number of the last request sent,
     // without sending one. We never write: XCB takes the side back whenever it needs it.
     std::uint64_t sent = 0;
     if (!xcb_take_socket(
             peer_, [](void*) {}, nullptr, 0, &sent))
-        return false;
-    return static_cast<unsigned>(sent) == peerSettled_;
+        return 0;
+    return sent;
+}
+
+void X11Services::peerAnswered(std::uint64_t request) {
+    if (!peer_ || request == 0) return;
+    peerSettled_ = static_cast<unsigned>(request);
+    peerSettledKnown_ = true;
+    forgetPointerChild();
+}
+
+bool X11Services::peerQuiet() {
+    if (!peer_ || !peerSettledKnown_) return false;
+    const std::uint64_t sent = peerRequestsSent();
+    return sent != 0 && static_cast<unsigned>(sent) == peerSettled_;
 }
 
 void X11Services::syncPeer() {
@@ -303,9 +316,9 @@ PixelPoint X11Services::screenSize() {
     return rootSize_;
 }
 
-bool X11Services::captureScreen(Image& out) {
+bool X11Services::captureScreen(Image& out, const std::function<void(const Image&)>& whileFilled) {
     const PixelPoint size = screenSize();
-    return capture_->capture(out, size.x, size.y);
+    return capture_->capture(out, size.x, size.y, whileFilled);
 }
 
 }  // namespace tobarin

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,11 @@ public:
     // connection wakes Qt's reader thread and then ours, the dearest request we make.
     void setPeer(xcb_connection_t* qtConnection);
     void syncPeer();
+    // The number of the last request sent on Qt's connection, 0 when unknown; costs no round trip.
+    std::uint64_t peerRequestsSent();
+    // Qt has had the server's answer to its request number `request`: the server has carried out
+    // everything Qt sent up to it, and syncPeer need not ask while Qt sends nothing more.
+    void peerAnswered(std::uint64_t request);
     void flush();
 
     XWindow root() const { return root_; }
@@ -96,8 +102,9 @@ public:
     // The root window's size, kept from its ConfigureNotify events: no round trip.
     PixelPoint screenSize();
 
-    // A picture of the whole screen (the root window), alpha FF.
-    bool captureScreen(Image& out);
+    // A picture of the whole screen (the root window), alpha FF; whileFilled as in
+    // X11ScreenCapture::capture.
+    bool captureScreen(Image& out, const std::function<void(const Image&)>& whileFilled = {});
     // The compositing manager, if one runs, on this connection.
     X11Compositor& compositor() { return *compositor_; }
 

@@ -34,7 +34,12 @@ public:
     // core's Image can view them as they are.
     bool direct() const;
     // Fills it with the root window's pixels. False when the server refused.
-    bool getRoot();
+    bool getRoot() { return awaitRoot(requestRoot()); }
+    // The same in two halves, so that the caller can work while the server fills the segment:
+    // the request is sent at once (its number, 0 if it could not be), and the wait for the
+    // server's answer comes later. Nothing else may wait on this display in between.
+    unsigned requestRoot();
+    bool awaitRoot(unsigned request);
     // Puts the rectangle at (x, y) of the image into the drawable at (x, y). Sends the request only.
     void put(unsigned long drawable, int x, int y, int width, int height) const;
 
