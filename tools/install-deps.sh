@@ -10,7 +10,7 @@ packages=(
   desktop-file-utils appstream groff-base dpkg-dev lintian
   clang libclang-rt-14-dev
   nlohmann-json3-dev
-  libxdamage-dev libfontconfig-dev libx11-xcb-dev
+  libxdamage-dev libfontconfig-dev libx11-xcb-dev libxcb-shm0-dev
   # a wlroots compositor's screencopy in Wayland sessions (libwayland-client, wayland-scanner)
   libwayland-dev
   # composited desktops and a Wayland session, for the end-to-end tests

@@ -6,37 +6,14 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <sys/uio.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 namespace tobarin {
-
-namespace {
-
-// MIT-SHM's GetImage by hand through the display's XCB connection, which sends it without
-// waiting for the answer (Xlib's XShmGetImage waits); libxcb-shm is not needed for one request.
-xcb_extension_t shmExtension = {"MIT-SHM", 0};
-constexpr std::uint8_t kShmGetImage = 4;
-constexpr std::uint8_t kZPixmap = 2;
-
-struct ShmGetImageRequest {
-    std::uint8_t major, minor;
-    std::uint16_t length;
-    std::uint32_t drawable;
-    std::int16_t x, y;
-    std::uint16_t width, height;
-    std::uint32_t planeMask;
-    std::uint8_t format, pad[3];
-    std::uint32_t segment, offset;
-};
-static_assert(sizeof(ShmGetImageRequest) == 32);
-
-}  // namespace
 
 struct X11ShmImage::Info {
     XShmSegmentInfo segment{};
@@ -110,37 +87,24 @@ int X11ShmImage::height() const { return image_->height; }
 bool X11ShmImage::direct() const { return directLayout(image_); }
 
 unsigned X11ShmImage::requestRoot() {
+    // Through the display's XCB connection, which sends the request without waiting for the
+    // answer (Xlib's XShmGetImage waits).
     xcb_connection_t* c = XGetXCBConnection(display_);
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &shmExtension);
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
     if (!ext || !ext->present) return 0;
-    ShmGetImageRequest request{0,
-                               0,
-                               0,
-                               static_cast<std::uint32_t>(DefaultRootWindow(display_)),
-                               0,
-                               0,
-                               static_cast<std::uint16_t>(image_->width),
-                               static_cast<std::uint16_t>(image_->height),
-                               0xFFFFFFFFu,
-                               kZPixmap,
-                               {0, 0, 0},
-                               static_cast<std::uint32_t>(info_->segment.shmseg),
-                               0};
-    iovec parts[4];
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    parts[3].iov_base = nullptr;
-    parts[3].iov_len = 0;
-    xcb_protocol_request_t info{2, &shmExtension, kShmGetImage, 0};
-    const unsigned sequence = xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &info);
+    const xcb_shm_get_image_cookie_t asked =
+        xcb_shm_get_image(c, static_cast<xcb_drawable_t>(DefaultRootWindow(display_)), 0, 0,
+                          static_cast<std::uint16_t>(image_->width), static_cast<std::uint16_t>(image_->height),
+                          0xFFFFFFFFu, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_shm_seg_t>(info_->segment.shmseg), 0);
     xcb_flush(c);
-    return sequence;
+    return asked.sequence;
 }
 
 bool X11ShmImage::awaitRoot(unsigned request) {
     if (request == 0) return false;
     xcb_generic_error_t* error = nullptr;
-    void* reply = xcb_wait_for_reply(XGetXCBConnection(display_), request, &error);
+    xcb_shm_get_image_reply_t* reply =
+        xcb_shm_get_image_reply(XGetXCBConnection(display_), xcb_shm_get_image_cookie_t{request}, &error);
     std::free(reply);
     const bool filled = reply && !error;
     std::free(error);
