@@ -71,6 +71,11 @@ export SCREEN_W=1024 SCREEN_H=768
 set +a
 run() { "${as_user[@]}" env HOME="$work" "$@"; }
 shot() { run grim "$work/$1.png" && convert "$work/$1.png" -depth 8 "$work/$1.rgb"; }
+# A click on the ring, then the game screen: false when it did not come.
+start_attempt() {
+  run "$helper" click 4 760
+  wait_for 100 window_mapped Form2
+}
 # はい, the left button of the open question: the pointer answers it, as the compositor gives the
 # keyboard to no window that bypasses it.
 answer_yes() {
@@ -103,8 +108,7 @@ done
 [ "$(pixel idle 8 744)" != 3070A0 ] || fail "the ring itself does not show"
 
 say "click on the ring"
-run "$helper" click 4 760
-wait_for 100 window_mapped Form2 || fail "no game screen after the click ($(tail -n 3 "$work/game.log"))"
+start_attempt || fail "no game screen after the click ($(tail -n 3 "$work/game.log"))"
 sleep 0.5
 shot frozen
 [ "$(pixel frozen 700 200)" = FF8000 ] || fail "the frozen screen lacks the Wayland window ($(pixel frozen 700 200))"
@@ -128,8 +132,7 @@ kill "$colour_pid"
 wait "$colour_pid" 2>/dev/null || true
 colour_pid=''
 sleep 0.3
-run "$helper" click 4 760
-wait_for 100 window_mapped Form2 || fail "no second game screen ($(tail -n 3 "$work/game.log"))"
+start_attempt || fail "no second game screen ($(tail -n 3 "$work/game.log"))"
 sleep 0.5
 shot second
 [ "$(pixel second 700 200)" = 3070A0 ] || fail "the second frozen screen shows the closed window"
@@ -144,8 +147,7 @@ say "the compositor out of the game's reach: the portal's picture freezes the sc
 "${as_user[@]}" env -u WAYLAND_DISPLAY HOME="$work" ./tobarin >"$work/game.log" 2>&1 &
 game_pid=$!
 wait_for 200 window_mapped MakeRGNTalkWindowTitle || fail "the game without a Wayland display did not greet"
-run "$helper" click 4 760
-wait_for 100 window_mapped Form2 || fail "no game screen with the portal's picture ($(tail -n 3 "$work/game.log"))"
+start_attempt || fail "no game screen with the portal's picture ($(tail -n 3 "$work/game.log"))"
 sleep 0.5
 shot portal
 [ "$(pixel portal 700 200)" = FF8000 ] || fail "the portal's picture lacks the Wayland window ($(pixel portal 700 200))"
@@ -158,8 +160,7 @@ say "neither the compositor nor a portal to reach: the plain background, standar
   >"$work/game.log" 2>&1 &
 game_pid=$!
 wait_for 200 window_mapped MakeRGNTalkWindowTitle || fail "the second game did not greet"
-run "$helper" click 4 760
-wait_for 100 window_mapped Form2 || fail "no game screen without a picture of the screen"
+start_attempt || fail "no game screen without a picture of the screen"
 window_mapped Tobarin && fail "a box opened instead of the attempt"
 sleep 0.3
 shot plain
@@ -170,8 +171,7 @@ wait_for 100 window_mapped Tobarin || fail "no question after the miss"
 sleep 0.3
 answer_yes
 wait_for 100 window_mapped MakeRGNTalkWindowTitle || fail "no greeting after Yes"
-run "$helper" click 4 760
-wait_for 100 window_mapped Form2 || fail "no second attempt"
+start_attempt || fail "no second attempt"
 [ "$(grep -c 'no picture of the screen' "$work/game.log")" = 1 ] ||
   fail "standard error did not say why once: $(cat "$work/game.log")"
 grep 'no picture of the screen' "$work/game.log"

@@ -78,6 +78,7 @@ void X11Services::peerAnswered(std::uint64_t request) {
     if (!peer_ || request == 0) return;
     peerSettled_ = static_cast<unsigned>(request);
     peerSettledKnown_ = true;
+    // Qt may have changed something after the pointer was asked for: the child it named may be stale.
     forgetPointerChild();
 }
 
@@ -91,10 +92,7 @@ void X11Services::syncPeer() {
     if (!peer_ || peerQuiet()) return;
     const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(peer_);
     std::free(xcb_get_input_focus_reply(peer_, cookie, nullptr));
-    peerSettled_ = cookie.sequence;
-    peerSettledKnown_ = true;
-    // Qt changed something after the pointer was asked for: the child it named may be stale.
-    forgetPointerChild();
+    peerAnswered(cookie.sequence);
 }
 
 void X11Services::flush() { XFlush(display_); }
