@@ -115,12 +115,14 @@ TEST_F(Attempt, HitThenMissRevealTheWatermelonWhereTheBoxLay) {
     EXPECT_EQ(game().shapeOf(screen), Region::fromRect({0, 0, width, height})) << "the game screen is not cut";
     EXPECT_TRUE(game().isWithin(x().windowAt(800, 495), screen)) << "the game screen does not cover the other window";
     std::string where;
-    const bool frozen = waitFor([&] {
+    // The desktop as it was, the other window and the ring in their places, the balloon gone.
+    const auto showsDesktopWithoutBalloon = [&] {
         const Screenshot now = x().screenshot();
         return GameSession::sameArea(desktop, now, foreignPlace, &where) &&
                GameSession::sameArea(desktop, now, ringPlace, &where) &&
                uniform(GameSession::crop(now, greetingPlace), bareRoot);
-    });
+    };
+    const bool frozen = waitFor(showsDesktopWithoutBalloon);
     EXPECT_TRUE(frozen) << "the game screen does not show the desktop as it was without the balloon; first difference "
                         << where;
 
@@ -182,12 +184,7 @@ TEST_F(Attempt, HitThenMissRevealTheWatermelonWhereTheBoxLay) {
     EXPECT_EQ(game().shapeOf(screen2), Region::fromRect({0, 0, width, height})) << "the second game screen is cut";
     EXPECT_EQ(x().parent(box2), screen2);
     EXPECT_EQ(boxShape2, melon) << "second box shape " << describe(boxShape2);
-    const bool frozenAgain = waitFor([&] {
-        const Screenshot now = x().screenshot();
-        return GameSession::sameArea(desktop, now, foreignPlace, &where) &&
-               GameSession::sameArea(desktop, now, ringPlace, &where) &&
-               uniform(GameSession::crop(now, greetingPlace), bareRoot);
-    });
+    const bool frozenAgain = waitFor(showsDesktopWithoutBalloon);
     EXPECT_TRUE(frozenAgain) << "the second game screen does not show the desktop as it was; first difference "
                              << where;
     EXPECT_TRUE(waitFor([&] { return changedPixels(game(), box2, desktop, x().screenshot()) > area(melon) / 4; }))
