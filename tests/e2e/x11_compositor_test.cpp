@@ -7,6 +7,10 @@
 #include "XServer.h"
 #include "XvfbServer.h"
 #include "platform/backends/qt/x11/X11Compositor.h"
+#include "platform/backends/qt/x11/X11Services.h"
+
+#include <cstdlib>
+#include <memory>
 
 // Xlib last: its macros (None, Bool) clash with GoogleTest's names.
 #include <X11/Xlib.h>
@@ -90,6 +94,25 @@ TEST(X11CompositorTest, SeesACompositorThatRanBeforeTheFirstLook) {
         EXPECT_TRUE(e2e::waitFor([&] { return !compositor.compositorRunning(); }));
     }
     XCloseDisplay(dpy);
+}
+
+// The game's connection opens on a thread of its own, which takes the first look; the connection
+// then serves the thread that takes it, and follows every change after that look.
+TEST(X11CompositorTest, AConnectionOpenedBesideFollowsTheCompositorFromItsFirstLook) {
+    xharness::XvfbServer server;
+    if (!server.running()) GTEST_SKIP() << server.error();
+    auto before = std::make_unique<FakeCompositor>(server.display());
+    ASSERT_NE(before->dpy, nullptr);
+    setenv("DISPLAY", server.display().c_str(), 1);
+    const std::unique_ptr<X11Services> services = X11Services::openBeside().get();
+    ASSERT_NE(services, nullptr);
+    EXPECT_TRUE(services->compositor().compositorRunning());
+    before->closeConnection();
+    EXPECT_TRUE(e2e::waitFor([&] { return !services->compositor().compositorRunning(); }))
+        << "the compositor that ran when it opened has gone";
+    FakeCompositor after(server.display());
+    ASSERT_NE(after.dpy, nullptr);
+    EXPECT_TRUE(e2e::waitFor([&] { return services->compositor().compositorRunning(); }));
 }
 
 }  // namespace

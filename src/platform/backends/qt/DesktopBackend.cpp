@@ -21,26 +21,16 @@ void useDisplayOption(int argc, char** argv) {
         if (std::strcmp(argv[i], "-display") == 0) qputenv("DISPLAY", argv[i + 1]);
 }
 
-}  // namespace
+// Says why the game cannot start on this display and leaves.
+[[noreturn]] void noDisplay() {
+    std::fputs("tobarin: cannot open the X display; set DISPLAY or start an X server\n", stderr);
+    std::exit(1);
+}
 
-std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv) {
-    useDisplayOption(argc, argv);
-    auto x11 = X11Services::open();
-    std::unique_ptr<X11GameSelection> selection;
-    const auto claim = x11 ? X11GameSelection::claim(selection) : X11GameSelection::Outcome::NoDisplay;
-    if (claim == X11GameSelection::Outcome::NoDisplay) {
-        std::fputs("tobarin: cannot open the X display; set DISPLAY or start an X server\n", stderr);
-        std::exit(1);
-    }
-    if (claim == X11GameSelection::Outcome::OtherRuns) {
-        std::fputs("tobarin: the game already runs on this display; it was asked to greet again\n", stderr);
-        std::exit(0);
-    }
-    // Fonts and the session bus get ready beside the rest of the start.
-    auto prefetch = std::make_unique<QtStartUpPrefetch>();
-    // The backend talks to the X server beside Qt, so Qt must use it too. On a scaled desktop Qt
-    // scales the whole game by the desktop's factor rounded to a whole number (Xft.dpi 192: 2),
-    // so that every stored pixel shape still fits its picture.
+// The environment Qt starts in. The backend talks to the X server beside Qt, so Qt must use it
+// too. On a scaled desktop Qt scales the whole game by the desktop's factor rounded to a whole
+// number (Xft.dpi 192: 2), so that every stored pixel shape still fits its picture.
+void setQtEnvironment() {
     qputenv("QT_QPA_PLATFORM", "xcb");
     for (const char* name : {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                              "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI"})
@@ -49,9 +39,31 @@ std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv) {
     // loop (the portal and KWin calls go through Qt DBus), and each wake-up of a running attempt's
     // tick costs less without GLib's sources around Qt's.
     qputenv("QT_NO_GLIB", "1");
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv) {
+    useDisplayOption(argc, argv);
+    // Every change of the environment comes before the threads below start reading it.
+    setQtEnvironment();
+    // The backend's own connection opens beside the claim and Qt's start.
+    auto opening = X11Services::openBeside();
+    std::unique_ptr<X11GameSelection> selection;
+    const auto claim = X11GameSelection::claim(selection);
+    if (claim != X11GameSelection::Outcome::Claimed) opening.get();
+    if (claim == X11GameSelection::Outcome::NoDisplay) noDisplay();
+    if (claim == X11GameSelection::Outcome::OtherRuns) {
+        std::fputs("tobarin: the game already runs on this display; it was asked to greet again\n", stderr);
+        std::exit(0);
+    }
+    // Fonts and the session bus get ready beside the rest of the start.
+    auto prefetch = std::make_unique<QtStartUpPrefetch>();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     auto app = std::make_unique<QApplication>(argc, argv);
     prefetch->connectSessionBus();
+    auto x11 = opening.get();
+    if (!x11) noDisplay();
     // Qt installs its own handler while it connects; ours replaces it for the whole process.
     X11Services::installTolerantErrorHandler();
     installConnectionLossHandling();

@@ -55,8 +55,11 @@ bool X11Compositor::compositorRunning() {
 }
 
 bool X11Compositor::isXWayland(bool outputsNamedXWayland) {
-    int opcode = 0, event = 0, error = 0;
-    return outputsNamedXWayland || XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error);
+    if (xwaylandExtension_ < 0) {
+        int opcode = 0, event = 0, error = 0;
+        xwaylandExtension_ = XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error) ? 1 : 0;
+    }
+    return outputsNamedXWayland || xwaylandExtension_ == 1;
 }
 
 void X11Compositor::setShape(unsigned long window, const tobarin::Region* shape, bool alsoBounding) {

@@ -24,8 +24,8 @@ public:
     // A compositing manager owns the screen's _NET_WM_CM_S<n> selection now. Asked of the server
     // once; after that XFixes reports every change of the owner, and no call waits on the server.
     bool compositorRunning();
-    // The server is XWayland: it has the XWAYLAND extension (newer servers), or its outputs carry
-    // XWayland's names (told by the caller, who knows the screens).
+    // The server is XWayland: it has the XWAYLAND extension (newer servers; asked once), or its
+    // outputs carry XWayland's names (told by the caller, who knows the screens).
     bool isXWayland(bool outputsNamedXWayland);
 
     // The shape of a window drawn with alpha, in device pixels; null removes it. It is the input
@@ -60,7 +60,8 @@ private:
     unsigned long compositorSelection_ = 0;
     int fixesEventBase_ = -1;  // -1: the owner is not followed (not asked yet, or no XFixes)
     bool compositorOwned_ = false;
-    int damageEventBase_ = -1;  // -1: not asked yet; -2: the server has no DAMAGE
+    int xwaylandExtension_ = -1;  // -1: not asked yet
+    int damageEventBase_ = -1;    // -1: not asked yet; -2: the server has no DAMAGE
     unsigned long damage_ = 0;
     // Places still waiting for their repaint, and all places noted since watching started.
     _XRegion* pending_ = nullptr;

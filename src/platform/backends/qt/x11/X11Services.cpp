@@ -41,6 +41,36 @@ std::unique_ptr<X11Services> X11Services::open() {
     return std::unique_ptr<X11Services>(new X11Services(d));
 }
 
+std::future<std::unique_ptr<X11Services>> X11Services::openBeside() {
+    // Before any other Xlib call of the process, Qt's own connection among them.
+    XInitThreads();
+    return std::async(std::launch::async, [] {
+        std::unique_ptr<X11Services> services = open();
+        if (services) services->askStartUpQuestions();
+        return services;
+    });
+}
+
+void X11Services::askStartUpQuestions() {
+    // Xlib keeps each atom it has interned: asked here all at once, later looks cost nothing.
+    constexpr std::array<const char*, 8> kAtomsUsed{"_NET_SUPPORTING_WM_CHECK",
+                                                    "_NET_SUPPORTED",
+                                                    "_NET_ACTIVE_WINDOW",
+                                                    "_NET_WM_STATE",
+                                                    "WM_STATE",
+                                                    "_NET_WM_NAME",
+                                                    "UTF8_STRING",
+                                                    "_COMPTON_SHADOW"};
+    std::array<char*, kAtomsUsed.size()> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = const_cast<char*>(kAtomsUsed[i]);
+    std::array<Atom, kAtomsUsed.size()> atoms{};
+    XInternAtoms(display_, names.data(), static_cast<int>(names.size()), False, atoms.data());
+    // Each answers once and keeps its answer (the compositor's owner is followed by XFixes after).
+    compositor_->isXWayland(false);
+    compositor_->compositorRunning();
+    shapes_->available();
+}
+
 X11Services::X11Services(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
     capture_ = std::make_unique<X11ScreenCapture>(display_);
     compositor_ = std::make_unique<X11Compositor>(display_);

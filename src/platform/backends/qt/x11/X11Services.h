@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ class X11Services {
 public:
     // Opens the display named by $DISPLAY; nullptr when there is none.
     static std::unique_ptr<X11Services> open();
+    // Opens it on a thread of its own and asks there, in one go, what the first windows will ask
+    // (the extensions, the compositor's owner and the atoms): the connection's set-up and those
+    // round trips then pass while Qt starts, instead of one after the other on the way to the
+    // first window. It reads the environment ($DISPLAY, the authority file's name) as it connects:
+    // whatever the caller sets there comes before.
+    static std::future<std::unique_ptr<X11Services>> openBeside();
     ~X11Services();
     X11Services(const X11Services&) = delete;
     X11Services& operator=(const X11Services&) = delete;
@@ -110,6 +117,9 @@ public:
 
 private:
     explicit X11Services(_XDisplay* display);
+    // Asks what the launcher's and the balloon's way to the screen asks of this connection, so
+    // that the answers are cached when it does (see openBeside).
+    void askStartUpQuestions();
     unsigned long atom(const char* name);
     // Whether Qt has sent nothing since its connection was last settled; costs no round trip.
     bool peerQuiet();
