@@ -105,8 +105,8 @@ bool X11ShmImage::awaitRoot(unsigned request) {
     xcb_generic_error_t* error = nullptr;
     xcb_shm_get_image_reply_t* reply =
         xcb_shm_get_image_reply(XGetXCBConnection(display_), xcb_shm_get_image_cookie_t{request}, &error);
-    std::free(reply);
     const bool filled = reply && !error;
+    std::free(reply);
     std::free(error);
     return filled;
 }

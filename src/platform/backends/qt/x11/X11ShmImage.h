@@ -33,11 +33,10 @@ public:
     // Whether its words are 0x??RRGGBB in memory, one per pixel, rows without padding: then the
     // core's Image can view them as they are.
     bool direct() const;
-    // Fills it with the root window's pixels. False when the server refused.
-    bool getRoot() { return awaitRoot(requestRoot()); }
-    // The same in two halves, so that the caller can work while the server fills the segment:
-    // the request is sent at once (its number, 0 if it could not be), and the wait for the
-    // server's answer comes later. Nothing else may wait on this display in between.
+    // Fills it with the root window's pixels, in two halves, so that the caller can work while the
+    // server fills the segment: the request is sent at once (its number, 0 if it could not be),
+    // and the wait for the server's answer comes later (false when the server refused). Nothing
+    // else may wait on this display in between.
     unsigned requestRoot();
     bool awaitRoot(unsigned request);
     // Puts the rectangle at (x, y) of the image into the drawable at (x, y). Sends the request only.
